@@ -1,0 +1,347 @@
+#include "Connection.h"
+
+#include "../SqlText.h"
+#include "SqliteFunctions.h"
+
+#include <QAtomicInt>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
+
+#include <sqlite3.h>
+
+namespace crm::db {
+
+QString engineName(Engine e)
+{
+    return e == Engine::SQLite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
+}
+
+bool engineFromName(const QString& name, Engine* out)
+{
+    const QString n = name.trimmed().toLower();
+    if (n.isEmpty() || n == QLatin1String("sqlite") || n == QLatin1String("sqlite3")) {
+        *out = Engine::SQLite;
+        return true;
+    }
+    if (n == QLatin1String("postgresql") || n == QLatin1String("postgres") ||
+        n == QLatin1String("psql") || n == QLatin1String("pgsql")) {
+        *out = Engine::PostgreSQL;
+        return true;
+    }
+    return false;
+}
+
+QString ConnectionSettings::describe() const
+{
+    if (engine == Engine::SQLite)
+        return QStringLiteral("SQLite 数据库文件 %1").arg(database);
+    return QStringLiteral("PostgreSQL 服务器 %1 上的数据库 %2")
+        .arg(server.isEmpty() ? QStringLiteral("(local)") : server, database);
+}
+
+namespace {
+
+QString errorText(const QSqlError& e)
+{
+    QString t = e.databaseText().trimmed();
+    if (t.isEmpty())
+        t = e.text().trimmed();
+    if (t.isEmpty())
+        t = e.driverText().trimmed();
+    return t;
+}
+
+QAtomicInt g_counter;
+
+} // namespace
+
+Connection::Connection()
+    : m_name(QStringLiteral("crm-connection-%1").arg(g_counter.fetchAndAddRelaxed(1)))
+{
+}
+
+Connection::~Connection()
+{
+    close();
+}
+
+bool Connection::open(const ConnectionSettings& settings, QString* error)
+{
+    return openImpl(settings, false, error);
+}
+
+bool Connection::openOrCreate(const ConnectionSettings& settings, QString* error)
+{
+    return openImpl(settings, true, error);
+}
+
+bool Connection::openImpl(const ConnectionSettings& settings, bool create, QString* error)
+{
+    close();
+    m_settings = settings;
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        close();
+        return false;
+    };
+
+    if (settings.engine == Engine::SQLite) {
+        if (settings.database.isEmpty())
+            return fail(QStringLiteral("没有指定数据库文件"));
+        if (!create && !QFileInfo::exists(settings.database))
+            return fail(QStringLiteral("数据库文件不存在: %1").arg(settings.database));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(settings.database);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        if (!db.open())
+            return fail(QStringLiteral("无法打开 %1: %2").arg(settings.describe(),
+                                                             errorText(db.lastError())));
+        registerSqliteFunctions();
+        try {
+            query(QStringLiteral("pragma journal_mode=WAL"));
+            exec(QStringLiteral("pragma synchronous=NORMAL"));
+        } catch (const DbError& e) {
+            return fail(e.message());
+        }
+        return true;
+    }
+
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
+    QString host = settings.server.trimmed();
+    if (host == QLatin1String("(local)") || host == QLatin1String("(Local)"))
+        host.clear();
+    int port = 0;
+    const int sep = host.lastIndexOf(QRegularExpression(QStringLiteral("[:,]")));
+    if (sep > 0 && !host.contains(QLatin1Char(']')) && host.count(QLatin1Char(':')) <= 1) {
+        port = host.mid(sep + 1).toInt();
+        host = host.left(sep);
+    }
+    if (!host.isEmpty())
+        db.setHostName(host);
+    if (port > 0)
+        db.setPort(port);
+    db.setDatabaseName(settings.database);
+    db.setUserName(settings.user);
+    db.setPassword(settings.password);
+    db.setConnectOptions(
+        QStringLiteral("connect_timeout=%1").arg(qMax(1, settings.connectTimeoutSecs)));
+    if (!db.open())
+        return fail(QStringLiteral("无法连接 %1: %2").arg(settings.describe(),
+                                                         errorText(db.lastError())));
+    try {
+        exec(QStringLiteral("set client_min_messages to warning"));
+        exec(QStringLiteral("set datestyle to ISO, YMD"));
+    } catch (const DbError& e) {
+        return fail(e.message());
+    }
+    return true;
+}
+
+void Connection::close()
+{
+    m_columns.clear();
+    m_keys.clear();
+    m_depth = 0;
+    if (QSqlDatabase::contains(m_name)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+}
+
+bool Connection::isOpen() const
+{
+    return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
+}
+
+QSqlDatabase Connection::database() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+sqlite3* Connection::sqliteHandle() const
+{
+    if (!isSqlite() || !isOpen())
+        return nullptr;
+    const QVariant v = database().driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(v.data());
+}
+
+void Connection::registerSqliteFunctions()
+{
+    if (sqlite3* h = sqliteHandle())
+        registerCrmSqliteFunctions(h);
+}
+
+void Connection::exec(const QString& sql)
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("数据库没有连接"), sql);
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (!q.exec(sql))
+        throw DbError(errorText(q.lastError()), sql);
+}
+
+QSqlQuery Connection::query(const QString& sql)
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("数据库没有连接"), sql);
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (!q.exec(sql))
+        throw DbError(errorText(q.lastError()), sql);
+    return q;
+}
+
+QVariant Connection::scalar(const QString& sql)
+{
+    QSqlQuery q = query(sql);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+qint64 Connection::insert(const QString& insertSql, const QString& keyColumn)
+{
+    QString sql = insertSql.trimmed();
+    while (sql.endsWith(QLatin1Char(';')))
+        sql.chop(1);
+    QSqlQuery q = query(sql + QStringLiteral(" returning ") + keyColumn);
+    if (!q.next())
+        throw DbError(QStringLiteral("插入后没有返回 %1").arg(keyColumn), sql);
+    return q.value(0).toLongLong();
+}
+
+void Connection::begin()
+{
+    exec(m_depth == 0 ? QStringLiteral("begin")
+                      : QStringLiteral("savepoint crm_sp%1").arg(m_depth));
+    ++m_depth;
+}
+
+void Connection::commit()
+{
+    if (m_depth <= 0)
+        throw DbError(QStringLiteral("没有进行中的事务"), QStringLiteral("commit"));
+    --m_depth;
+    exec(m_depth == 0 ? QStringLiteral("commit")
+                      : QStringLiteral("release savepoint crm_sp%1").arg(m_depth));
+}
+
+void Connection::rollback()
+{
+    if (m_depth <= 0)
+        return;
+    --m_depth;
+    if (m_depth == 0) {
+        exec(QStringLiteral("rollback"));
+    } else {
+        exec(QStringLiteral("rollback to savepoint crm_sp%1").arg(m_depth));
+        exec(QStringLiteral("release savepoint crm_sp%1").arg(m_depth));
+    }
+}
+
+bool Connection::tableExists(const QString& table)
+{
+    return !columns(table).isEmpty();
+}
+
+QStringList Connection::columns(const QString& table)
+{
+    const QString key = table.toLower();
+    auto it = m_columns.constFind(key);
+    if (it != m_columns.constEnd())
+        return *it;
+    QStringList cols;
+    QSqlQuery q =
+        isSqlite()
+            ? query(QStringLiteral("select name from pragma_table_info(%1)").arg(sql::q(table)))
+            : query(QStringLiteral("select column_name from information_schema.columns "
+                                   "where table_schema=current_schema() and table_name=%1 "
+                                   "order by ordinal_position")
+                        .arg(sql::q(key)));
+    while (q.next())
+        cols << q.value(0).toString();
+    if (!cols.isEmpty())
+        m_columns.insert(key, cols);
+    return cols;
+}
+
+QString Connection::keyColumn(const QString& table)
+{
+    const QString key = table.toLower();
+    auto it = m_keys.constFind(key);
+    if (it != m_keys.constEnd())
+        return *it;
+    QString col;
+    if (isSqlite()) {
+        QSqlQuery q = query(
+            QStringLiteral("select name from pragma_table_info(%1) where pk=1").arg(sql::q(table)));
+        if (q.next())
+            col = q.value(0).toString();
+    } else {
+        QSqlQuery q = query(QStringLiteral("select a.attname from pg_index i join pg_attribute a "
+                                           "on a.attrelid=i.indrelid and a.attnum=any(i.indkey) "
+                                           "where i.indrelid=to_regclass(%1) and i.indisprimary")
+                                .arg(sql::q(key)));
+        if (q.next())
+            col = q.value(0).toString();
+    }
+    m_keys.insert(key, col);
+    return col;
+}
+
+void Connection::forgetCatalogue()
+{
+    m_columns.clear();
+    m_keys.clear();
+}
+
+QString Connection::literal(const QVariant& value) const
+{
+    if (value.metaType().id() == QMetaType::QByteArray && !value.isNull()) {
+        const QString hex = QString::fromLatin1(value.toByteArray().toHex());
+        return isSqlite() ? QStringLiteral("X'%1'").arg(hex)
+                          : QStringLiteral("decode('%1','hex')").arg(hex);
+    }
+    return sql::literal(value);
+}
+
+Transaction::Transaction(Connection& conn) : m_conn(conn)
+{
+    m_conn.begin();
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done) {
+        try {
+            m_conn.rollback();
+        } catch (...) {
+            // A destructor must not throw; a broken connection has already lost the work.
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    m_done = true;
+    m_conn.commit();
+}
+
+void Transaction::rollback()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    m_conn.rollback();
+}
+
+} // namespace crm::db

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "DbError.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+struct sqlite3;
+
+namespace crm::db {
+
+enum class Engine { SQLite, PostgreSQL };
+
+QString engineName(Engine e); // "SQLite" / "PostgreSQL", the DBConn/Provider values
+bool engineFromName(const QString& name, Engine* out);
+
+struct ConnectionSettings
+{
+    Engine engine = Engine::SQLite;
+    QString server;   // PostgreSQL host, optionally "host:port"; empty = local socket
+    QString database; // SQLite: the file (absolute); PostgreSQL: the database name
+    QString user;
+    QString password;
+    int connectTimeoutSecs = 5;
+
+    QString describe() const; // for messages: the server and database named
+};
+
+// One open database on either engine. Statements are SQL text in the portable dialect;
+// failures throw DbError carrying the statement.
+class Connection
+{
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opens; on failure returns false and sets error. A missing SQLite file is a failure,
+    // never a new empty database.
+    bool open(const ConnectionSettings& settings, QString* error = nullptr);
+    // Creates a missing SQLite file (the init tools only).
+    bool openOrCreate(const ConnectionSettings& settings, QString* error = nullptr);
+    void close();
+    bool isOpen() const;
+
+    Engine engine() const { return m_settings.engine; }
+    bool isSqlite() const { return m_settings.engine == Engine::SQLite; }
+    const ConnectionSettings& settings() const { return m_settings; }
+    QSqlDatabase database() const;
+    sqlite3* sqliteHandle() const; // null on PostgreSQL
+
+    void exec(const QString& sql);
+    // Runs a statement that returns rows; the query is forward-only and positioned before
+    // the first row.
+    QSqlQuery query(const QString& sql);
+    QVariant scalar(const QString& sql); // first column of the first row, null when none
+    // Runs an INSERT and returns the value of keyColumn of the new row.
+    qint64 insert(const QString& insertSql, const QString& keyColumn);
+
+    void begin();
+    void commit();
+    void rollback();
+    int transactionDepth() const { return m_depth; }
+
+    bool tableExists(const QString& table);
+    QStringList columns(const QString& table); // in table order, as the catalogue spells them
+    QString keyColumn(const QString& table);   // the integer key, empty when none
+    void forgetCatalogue();                    // after DDL
+
+    QString literal(const QVariant& value) const; // sql::literal plus engine-specific blobs
+
+private:
+    bool openImpl(const ConnectionSettings& settings, bool create, QString* error);
+    void registerSqliteFunctions();
+
+    QString m_name;
+    ConnectionSettings m_settings;
+    int m_depth = 0;
+    QHash<QString, QStringList> m_columns;
+    QHash<QString, QString> m_keys;
+};
+
+// Commits only when told; rolls back when it goes out of scope uncommitted, so an exception
+// never leaves half a change behind. Nested guards become savepoints.
+class Transaction
+{
+public:
+    explicit Transaction(Connection& conn);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+    void rollback();
+
+private:
+    Connection& m_conn;
+    bool m_done = false;
+};
+
+} // namespace crm::db
