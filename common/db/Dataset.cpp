@@ -1,0 +1,1101 @@
+#include "Dataset.h"
+
+#include "FilterExpression.h"
+#include "SqliteFunctions.h"
+
+#include <QCollator>
+#include <QRegularExpression>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QSqlResult>
+
+#include <numeric>
+#include <optional>
+#include <sqlite3.h>
+
+namespace crm::db {
+
+namespace {
+
+std::optional<FieldKind> kindFromDeclaredType(const QString& declared)
+{
+    const QString d = declared.toLower();
+    if (d.isEmpty())
+        return std::nullopt;
+    if (d.contains(QLatin1String("int")) || d.contains(QLatin1String("bool")) ||
+        d == QLatin1String("bit"))
+        return FieldKind::Integer;
+    if (d.contains(QLatin1String("char")) || d.contains(QLatin1String("text")) ||
+        d.contains(QLatin1String("clob")))
+        return FieldKind::Text;
+    if (d.contains(QLatin1String("blob")) || d.contains(QLatin1String("bytea")))
+        return FieldKind::Blob;
+    if (d.contains(QLatin1String("real")) || d.contains(QLatin1String("floa")) ||
+        d.contains(QLatin1String("doub")))
+        return FieldKind::Double;
+    if (d.contains(QLatin1String("numeric")) || d.contains(QLatin1String("decimal")) ||
+        d.contains(QLatin1String("money")))
+        return FieldKind::Money;
+    if (d.contains(QLatin1String("timestamp")) || d.contains(QLatin1String("datetime")))
+        return FieldKind::DateTime;
+    if (d.contains(QLatin1String("date")))
+        return FieldKind::Date;
+    return FieldKind::Text;
+}
+
+// PostgreSQL type ids of the values the schema uses.
+FieldKind kindFromPgType(int oid)
+{
+    switch (oid) {
+    case 16:  // bool
+    case 20:  // int8
+    case 21:  // int2
+    case 23:  // int4
+    case 26:  // oid
+        return FieldKind::Integer;
+    case 700: // float4
+    case 701: // float8
+        return FieldKind::Double;
+    case 790:  // money
+    case 1700: // numeric
+        return FieldKind::Money;
+    case 1082:
+        return FieldKind::Date;
+    case 1114:
+    case 1184:
+        return FieldKind::DateTime;
+    case 17:
+        return FieldKind::Blob;
+    default:
+        return FieldKind::Text;
+    }
+}
+
+// 'yyyy-MM-dd[ hh:mm[:ss[.zzz]]]' without the cost of QDate::fromString per cell.
+bool fastParseDateTime(const char* p, size_t n, int64_t* julianDay, int64_t* msOfDay)
+{
+    auto digits = [&](size_t at, size_t count, int* out) {
+        if (at + count > n)
+            return false;
+        int v = 0;
+        for (size_t i = at; i < at + count; ++i) {
+            if (p[i] < '0' || p[i] > '9')
+                return false;
+            v = v * 10 + (p[i] - '0');
+        }
+        *out = v;
+        return true;
+    };
+    int y, mo, d;
+    if (n < 10 || !digits(0, 4, &y) || p[4] != '-' || !digits(5, 2, &mo) || p[7] != '-' ||
+        !digits(8, 2, &d))
+        return false;
+    const QDate date(y, mo, d);
+    if (!date.isValid())
+        return false;
+    *julianDay = date.toJulianDay();
+    *msOfDay = 0;
+    if (n > 10) {
+        int h = 0, mi = 0, s = 0, ms = 0;
+        if (!digits(11, 2, &h) || !digits(14, 2, &mi))
+            return false;
+        if (n >= 19 && !digits(17, 2, &s))
+            return false;
+        if (n > 20 && p[19] == '.') {
+            size_t k = 20;
+            int scale = 100;
+            while (k < n && p[k] >= '0' && p[k] <= '9' && scale > 0) {
+                ms += (p[k] - '0') * scale;
+                scale /= 10;
+                ++k;
+            }
+        }
+        *msOfDay = ((h * 60 + mi) * 60 + s) * 1000LL + ms;
+    }
+    return true;
+}
+
+QString baseTableOf(const QString& sql)
+{
+    // The first "from" outside parentheses and quotes names the table that edits go to.
+    int depth = 0;
+    QChar quote;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'')) {
+            quote = c;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+        } else if (depth == 0 && (c == QLatin1Char('f') || c == QLatin1Char('F')) &&
+                   sql.mid(i, 4).compare(QLatin1String("from"), Qt::CaseInsensitive) == 0 &&
+                   (i == 0 || !(sql[i - 1].isLetterOrNumber() || sql[i - 1] == QLatin1Char('_') ||
+                                sql[i - 1] == QLatin1Char('"'))) &&
+                   i + 4 < sql.size() && (sql[i + 4].isSpace() || sql[i + 4] == QLatin1Char('['))) {
+            static const QRegularExpression re(
+                QStringLiteral("^\\s*((?:\\[?dbo\\]?\\.)?)\\[?\"?([A-Za-z_][A-Za-z0-9_]*)"),
+                QRegularExpression::CaseInsensitiveOption);
+            const auto m = re.match(sql.mid(i + 4));
+            return m.hasMatch() ? m.captured(2) : QString();
+        }
+    }
+    return {};
+}
+
+QString quoteIdent(const QString& name)
+{
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+} // namespace
+
+Dataset::Dataset(Connection* conn, QObject* parent) : QObject(parent), m_conn(conn) {}
+
+Dataset::~Dataset() = default;
+
+void Dataset::setSql(const QString& sql)
+{
+    if (isOpen())
+        close();
+    m_sql = sql;
+}
+
+void Dataset::setParam(const QString& name, const QVariant& value)
+{
+    m_params.insert(name.toLower(), value);
+}
+
+QVariant Dataset::param(const QString& name) const
+{
+    if (m_master && m_master->isOpen() && m_master->hasField(name))
+        return m_master->isEmpty() ? QVariant() : m_master->field(name);
+    return m_params.value(name.toLower());
+}
+
+void Dataset::setMaster(Dataset* master)
+{
+    if (m_master)
+        disconnect(m_master, nullptr, this, nullptr);
+    m_master = master;
+    if (master)
+        connect(master, &Dataset::masterRowChanged, this, &Dataset::masterMoved);
+}
+
+void Dataset::masterMoved()
+{
+    if (!isOpen())
+        return;
+    if (m_state != State::Browse)
+        cancel();
+    requery();
+}
+
+void Dataset::setUpdateTable(const QString& table, const QString& keyField)
+{
+    m_updateTable = table;
+    m_updateKey = keyField;
+}
+
+QString Dataset::updateTable() const
+{
+    return m_updateTable.isEmpty() ? baseTableOf(m_sql) : m_updateTable;
+}
+
+QString Dataset::keyField() const
+{
+    if (!m_updateKey.isEmpty())
+        return m_updateKey;
+    return m_conn ? m_conn->keyColumn(updateTable()) : QString();
+}
+
+QString Dataset::expandedSql() const
+{
+    // Parameters become literals through the quoting helpers, so one text runs on both
+    // engines; quoted text, comments and PostgreSQL "::" casts are left alone.
+    QString out;
+    out.reserve(m_sql.size() + 16);
+    const QString& s = m_sql;
+    qsizetype i = 0;
+    while (i < s.size()) {
+        const QChar c = s[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            qsizetype j = i + 1;
+            while (j < s.size() && s[j] != c)
+                ++j;
+            out += s.mid(i, j - i + 1);
+            i = j + 1;
+        } else if (c == QLatin1Char('-') && i + 1 < s.size() && s[i + 1] == QLatin1Char('-')) {
+            qsizetype j = s.indexOf(QLatin1Char('\n'), i);
+            if (j < 0)
+                j = s.size();
+            out += s.mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char(':') && i + 1 < s.size() && s[i + 1] == QLatin1Char(':')) {
+            out += QLatin1String("::");
+            i += 2;
+        } else if (c == QLatin1Char(':') && i + 1 < s.size() &&
+                   (s[i + 1].isLetter() || s[i + 1] == QLatin1Char('_'))) {
+            qsizetype j = i + 1;
+            while (j < s.size() && (s[j].isLetterOrNumber() || s[j] == QLatin1Char('_')))
+                ++j;
+            out += m_conn->literal(param(s.mid(i + 1, j - i - 1)));
+            i = j;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+void Dataset::open()
+{
+    if (isOpen())
+        return;
+    if (!m_conn)
+        throw DbError(QStringLiteral("数据集没有连接"), m_sql);
+    Q_EMIT aboutToReset();
+    try {
+        readRows(expandedSql());
+    } catch (...) {
+        m_store.clear();
+        m_view.clear();
+        m_deleted.clear();
+        m_fieldIndex.clear();
+        m_state = State::Inactive;
+        m_current = -1;
+        Q_EMIT reset();
+        throw;
+    }
+    m_state = State::Browse;
+    rebuildView();
+    m_current = m_view.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_view.empty();
+    Q_EMIT reset();
+    Q_EMIT afterOpen();
+    Q_EMIT afterRefresh();
+    scrolled();
+}
+
+void Dataset::close()
+{
+    if (!isOpen())
+        return;
+    Q_EMIT aboutToReset();
+    m_store.clear();
+    m_view.clear();
+    m_view.shrink_to_fit();
+    m_deleted.clear();
+    m_deleted.shrink_to_fit();
+    m_fieldIndex.clear();
+    m_buffer.clear();
+    m_state = State::Inactive;
+    m_current = -1;
+    m_bof = m_eof = true;
+    Q_EMIT reset();
+    Q_EMIT afterClose();
+}
+
+void Dataset::requery()
+{
+    const QString key = isOpen() ? keyField() : QString();
+    QVariant keyValue;
+    const int oldRecNo = recNo();
+    if (!key.isEmpty() && hasField(key) && !isEmpty())
+        keyValue = field(key);
+    if (isOpen()) {
+        if (m_state != State::Browse)
+            cancel();
+        const bool signalsWereBlocked = blockSignals(true);
+        close();
+        blockSignals(signalsWereBlocked);
+    }
+    Q_EMIT aboutToReset();
+    try {
+        readRows(expandedSql());
+    } catch (...) {
+        m_store.clear();
+        m_view.clear();
+        m_state = State::Inactive;
+        Q_EMIT reset();
+        throw;
+    }
+    m_state = State::Browse;
+    rebuildView();
+    m_current = m_view.empty() ? -1 : 0;
+    if (keyValue.isValid() && !keyValue.isNull()) {
+        const int c = fieldIndex(key);
+        for (size_t i = 0; i < m_view.size(); ++i) {
+            if (valueAt(int(i), c) == keyValue) {
+                m_current = int(i);
+                break;
+            }
+        }
+    } else if (oldRecNo > 0 && !m_view.empty()) {
+        m_current = std::min(oldRecNo, recordCount()) - 1;
+    }
+    m_bof = m_current <= 0;
+    m_eof = m_view.empty();
+    Q_EMIT reset();
+    Q_EMIT afterOpen();
+    Q_EMIT afterRefresh();
+    scrolled();
+}
+
+void Dataset::readRows(const QString& sql)
+{
+    m_store.clear();
+    m_deleted.clear();
+    m_fieldIndex.clear();
+    if (m_conn->isSqlite() && m_conn->sqliteHandle())
+        readRowsSqlite(sql);
+    else
+        readRowsQt(sql);
+    for (int c = 0; c < m_store.columnCount(); ++c) {
+        const QString key = m_store.column(c).name.toLower();
+        if (!m_fieldIndex.contains(key))
+            m_fieldIndex.insert(key, c);
+    }
+    m_deleted.assign(size_t(m_store.rowCount()), false);
+}
+
+void Dataset::readRowsSqlite(const QString& sql)
+{
+    sqlite3* db = m_conn->sqliteHandle();
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(st);
+        throw DbError(msg, sql);
+    }
+    if (!st)
+        throw DbError(QStringLiteral("空语句"), sql);
+    struct Guard
+    {
+        sqlite3_stmt* st;
+        ~Guard() { sqlite3_finalize(st); }
+    } guard{st};
+
+    const int n = sqlite3_column_count(st);
+    std::vector<bool> inferred(size_t(n), false); // kind still open: expression columns
+    for (int c = 0; c < n; ++c) {
+        const char* decl = sqlite3_column_decltype(st, c);
+        const auto kind = kindFromDeclaredType(decl ? QString::fromUtf8(decl) : QString());
+        inferred[size_t(c)] = !kind.has_value();
+        m_store.addColumn(QString::fromUtf8(sqlite3_column_name(st, c)),
+                          kind.value_or(FieldKind::Text));
+    }
+    std::vector<bool> seenValue(size_t(n), false);
+    for (;;) {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), sql);
+        const int row = m_store.appendRow();
+        for (int c = 0; c < n; ++c) {
+            const int type = sqlite3_column_type(st, c);
+            if (type == SQLITE_NULL)
+                continue;
+            if (inferred[size_t(c)] && !seenValue[size_t(c)]) {
+                // An expression column takes the kind of its first value.
+                const FieldKind k = type == SQLITE_INTEGER ? FieldKind::Integer
+                                    : type == SQLITE_FLOAT ? FieldKind::Double
+                                    : type == SQLITE_BLOB  ? FieldKind::Blob
+                                                           : FieldKind::Text;
+                // Only NULLs so far, so the column changes kind without loss.
+                m_store.retypeEmptyColumn(c, k);
+            }
+            seenValue[size_t(c)] = true;
+            const FieldKind kind = m_store.kind(c);
+            switch (kind) {
+            case FieldKind::Integer:
+                if (type == SQLITE_INTEGER)
+                    m_store.setInt(row, c, sqlite3_column_int64(st, c));
+                else if (type == SQLITE_FLOAT && inferred[size_t(c)]) {
+                    m_store.promoteToDouble(c);
+                    m_store.setDouble(row, c, sqlite3_column_double(st, c));
+                } else
+                    m_store.setValue(row, c,
+                                     QString::fromUtf8(reinterpret_cast<const char*>(
+                                                           sqlite3_column_text(st, c)),
+                                                       sqlite3_column_bytes(st, c)));
+                break;
+            case FieldKind::Double:
+                if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
+                    m_store.setDouble(row, c, sqlite3_column_double(st, c));
+                else
+                    m_store.setValue(row, c,
+                                     QString::fromUtf8(reinterpret_cast<const char*>(
+                                                           sqlite3_column_text(st, c)),
+                                                       sqlite3_column_bytes(st, c)));
+                break;
+            case FieldKind::Money:
+                if (type == SQLITE_INTEGER)
+                    m_store.setInt(row, c, sqlite3_column_int64(st, c) * 10000);
+                else if (type == SQLITE_FLOAT)
+                    m_store.setInt(row, c, RowStore::moneyFromDouble(sqlite3_column_double(st, c)));
+                else
+                    m_store.setValue(row, c,
+                                     QString::fromUtf8(reinterpret_cast<const char*>(
+                                                           sqlite3_column_text(st, c)),
+                                                       sqlite3_column_bytes(st, c)));
+                break;
+            case FieldKind::Date:
+            case FieldKind::DateTime: {
+                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+                const size_t len = size_t(sqlite3_column_bytes(st, c));
+                int64_t day = 0, ms = 0;
+                if (type == SQLITE_TEXT && fastParseDateTime(p, len, &day, &ms))
+                    m_store.setInt(row, c, kind == FieldKind::Date ? day : day * 86400000LL + ms);
+                else
+                    m_store.setValue(row, c, QString::fromUtf8(p, qsizetype(len)));
+                break;
+            }
+            case FieldKind::Blob: {
+                const void* p = sqlite3_column_blob(st, c);
+                m_store.setText(row, c, static_cast<const char*>(p),
+                                size_t(sqlite3_column_bytes(st, c)));
+                break;
+            }
+            case FieldKind::Text: {
+                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+                m_store.setText(row, c, p, size_t(sqlite3_column_bytes(st, c)));
+                break;
+            }
+            }
+        }
+    }
+}
+
+void Dataset::readRowsQt(const QString& sql)
+{
+    QSqlQuery q(m_conn->database());
+    q.setForwardOnly(true);
+    // Amounts arrive as exact decimal text and are kept in fixed point.
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!q.exec(sql)) {
+        QString msg = q.lastError().databaseText().trimmed();
+        if (msg.isEmpty())
+            msg = q.lastError().text();
+        throw DbError(msg, sql);
+    }
+    const QSqlRecord rec = q.record();
+    const int n = rec.count();
+    for (int c = 0; c < n; ++c) {
+        const QSqlField f = rec.field(c);
+        FieldKind k = FieldKind::Text;
+        if (m_conn->engine() == Engine::PostgreSQL) {
+            k = kindFromPgType(f.typeID());
+        } else {
+            switch (f.metaType().id()) {
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+            case QMetaType::Bool:
+                k = FieldKind::Integer;
+                break;
+            case QMetaType::Double:
+                k = FieldKind::Double;
+                break;
+            case QMetaType::QDate:
+                k = FieldKind::Date;
+                break;
+            case QMetaType::QDateTime:
+                k = FieldKind::DateTime;
+                break;
+            case QMetaType::QByteArray:
+                k = FieldKind::Blob;
+                break;
+            default:
+                break;
+            }
+        }
+        m_store.addColumn(f.name(), k);
+    }
+    while (q.next()) {
+        const int row = m_store.appendRow();
+        for (int c = 0; c < n; ++c) {
+            const QVariant v = q.value(c);
+            if (v.isNull())
+                continue;
+            if (m_store.kind(c) == FieldKind::Text) {
+                const QByteArray b = v.toString().toUtf8();
+                m_store.setText(row, c, b.constData(), size_t(b.size()));
+            } else {
+                m_store.setValue(row, c, v);
+            }
+        }
+    }
+    if (q.lastError().isValid())
+        throw DbError(q.lastError().text(), sql);
+}
+
+int Dataset::fieldIndex(const QString& name) const
+{
+    return m_fieldIndex.value(name.toLower(), -1);
+}
+
+int Dataset::requireField(const QString& name) const
+{
+    const int c = fieldIndex(name);
+    if (c < 0)
+        throw DbError(QStringLiteral("字段 %1 不存在").arg(name), m_sql);
+    return c;
+}
+
+void Dataset::rebuildView()
+{
+    std::vector<int> rows;
+    rows.reserve(size_t(m_store.rowCount()));
+    for (int r = 0; r < m_store.rowCount(); ++r) {
+        if (m_deleted[size_t(r)])
+            continue;
+        if (m_filter && !m_filter->matches(m_store, r))
+            continue;
+        rows.push_back(r);
+    }
+    if (!m_sortKeys.empty())
+        sortView(rows);
+    m_view = std::move(rows);
+}
+
+void Dataset::sortView(std::vector<int>& rows) const
+{
+    // Text keys are compared through collation keys computed once per row, in the Chinese
+    // (pinyin) order users expect; NULLs come first, as the database orders them.
+    QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    struct KeyData
+    {
+        int column;
+        bool descending;
+        FieldKind kind;
+        std::vector<QCollatorSortKey> text;
+    };
+    std::vector<KeyData> keys;
+    for (const SortKey& k : m_sortKeys) {
+        KeyData kd{k.column, k.descending, m_store.kind(k.column), {}};
+        if (kd.kind == FieldKind::Text) {
+            kd.text.reserve(rows.size());
+            for (int r : rows)
+                kd.text.push_back(collator.sortKey(m_store.text(r, k.column)));
+        }
+        keys.push_back(std::move(kd));
+    }
+    std::vector<int> pos(rows.size());
+    std::iota(pos.begin(), pos.end(), 0);
+    std::stable_sort(pos.begin(), pos.end(), [&](int a, int b) {
+        const int ra = rows[size_t(a)], rb = rows[size_t(b)];
+        for (const KeyData& k : keys) {
+            const bool na = m_store.isNull(ra, k.column), nb = m_store.isNull(rb, k.column);
+            int cmp = 0;
+            if (na || nb) {
+                cmp = na == nb ? 0 : (na ? -1 : 1);
+            } else {
+                switch (k.kind) {
+                case FieldKind::Text:
+                    cmp = k.text[size_t(a)].compare(k.text[size_t(b)]);
+                    break;
+                case FieldKind::Double: {
+                    const double x = m_store.doubleAt(ra, k.column), y = m_store.doubleAt(rb, k.column);
+                    cmp = x < y ? -1 : (x > y ? 1 : 0);
+                    break;
+                }
+                case FieldKind::Blob:
+                    cmp = 0;
+                    break;
+                default: {
+                    const int64_t x = m_store.intAt(ra, k.column), y = m_store.intAt(rb, k.column);
+                    cmp = x < y ? -1 : (x > y ? 1 : 0);
+                }
+                }
+            }
+            if (cmp != 0)
+                return k.descending ? cmp > 0 : cmp < 0;
+        }
+        return false;
+    });
+    std::vector<int> sorted(rows.size());
+    for (size_t i = 0; i < pos.size(); ++i)
+        sorted[i] = rows[size_t(pos[i])];
+    rows = std::move(sorted);
+}
+
+void Dataset::setFilter(const QString& expression)
+{
+    std::shared_ptr<const FilterExpression> compiled;
+    const QString text = expression.trimmed();
+    if (!text.isEmpty() && isOpen())
+        compiled = FilterExpression::compile(text, m_store,
+                                             [this](const QString& n) { return fieldIndex(n); });
+    m_filterText = text;
+    m_filter = compiled;
+    if (!isOpen())
+        return;
+    if (m_state != State::Browse)
+        cancel();
+    const Bookmark keep = bookmark();
+    Q_EMIT aboutToReset();
+    rebuildView();
+    const int at = rowOfBookmark(keep);
+    m_current = at >= 0 ? at : (m_view.empty() ? -1 : 0);
+    m_bof = m_current <= 0;
+    m_eof = m_view.empty();
+    Q_EMIT reset();
+    scrolled();
+}
+
+void Dataset::setSort(const QString& spec)
+{
+    std::vector<SortKey> keys;
+    const QStringList parts = spec.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        const QStringList words = part.simplified().split(QLatin1Char(' '));
+        if (words.isEmpty() || words.first().isEmpty())
+            continue;
+        QString name = words.first();
+        if (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')))
+            name = name.mid(1, name.size() - 2);
+        const bool desc = words.size() > 1 &&
+                          words.at(1).compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0;
+        if (isOpen())
+            keys.push_back({requireField(name), desc});
+    }
+    m_sortText = spec.trimmed();
+    m_sortKeys = std::move(keys);
+    if (!isOpen())
+        return;
+    if (m_state != State::Browse)
+        cancel();
+    const Bookmark keep = bookmark();
+    Q_EMIT aboutToReset();
+    rebuildView();
+    const int at = rowOfBookmark(keep);
+    m_current = at >= 0 ? at : (m_view.empty() ? -1 : 0);
+    Q_EMIT reset();
+    scrolled();
+}
+
+int Dataset::recNo() const
+{
+    return m_current >= 0 ? m_current + 1 : 0;
+}
+
+void Dataset::setCurrent(int row, bool notify)
+{
+    const bool moved = row != m_current;
+    m_current = row;
+    if (notify && moved)
+        scrolled();
+}
+
+void Dataset::scrolled()
+{
+    Q_EMIT currentChanged(m_current);
+    Q_EMIT afterScroll();
+    if (m_disabled == 0)
+        Q_EMIT masterRowChanged();
+    else
+        m_masterMovedWhileDisabled = true;
+}
+
+void Dataset::requireBrowse(const char* action) const
+{
+    if (m_state == State::Inactive)
+        throw DbError(QStringLiteral("数据集没有打开,不能%1").arg(QString::fromUtf8(action)), m_sql);
+    if (m_state != State::Browse)
+        throw DbError(QStringLiteral("数据集正在编辑,不能%1").arg(QString::fromUtf8(action)), m_sql);
+}
+
+void Dataset::setRecNo(int n)
+{
+    if (m_view.empty())
+        return;
+    if (m_state != State::Browse)
+        post();
+    n = std::clamp(n, 1, recordCount());
+    m_bof = m_eof = false;
+    setCurrent(n - 1);
+}
+
+void Dataset::first()
+{
+    if (m_state != State::Browse && isOpen())
+        post();
+    m_bof = true;
+    m_eof = m_view.empty();
+    if (!m_view.empty())
+        setCurrent(0);
+}
+
+void Dataset::last()
+{
+    if (m_state != State::Browse && isOpen())
+        post();
+    m_eof = true;
+    m_bof = m_view.empty();
+    if (!m_view.empty())
+        setCurrent(recordCount() - 1);
+}
+
+void Dataset::next()
+{
+    if (m_state != State::Browse && isOpen())
+        post();
+    if (m_view.empty() || m_current >= recordCount() - 1) {
+        m_eof = true;
+        return;
+    }
+    m_bof = false;
+    m_eof = false;
+    setCurrent(m_current + 1);
+}
+
+void Dataset::prior()
+{
+    if (m_state != State::Browse && isOpen())
+        post();
+    if (m_view.empty() || m_current <= 0) {
+        m_bof = true;
+        return;
+    }
+    m_bof = false;
+    m_eof = false;
+    setCurrent(m_current - 1);
+}
+
+Dataset::Bookmark Dataset::bookmark() const
+{
+    return m_current >= 0 && size_t(m_current) < m_view.size() ? m_view[size_t(m_current)] : -1;
+}
+
+Dataset::Bookmark Dataset::bookmarkAt(int row) const
+{
+    return row >= 0 && size_t(row) < m_view.size() ? m_view[size_t(row)] : -1;
+}
+
+int Dataset::rowOfBookmark(Bookmark b) const
+{
+    if (b < 0 || b >= Bookmark(m_deleted.size()) || m_deleted[size_t(b)])
+        return -1;
+    if (m_current >= 0 && size_t(m_current) < m_view.size() && m_view[size_t(m_current)] == b)
+        return m_current;
+    const auto it = std::find(m_view.begin(), m_view.end(), int(b));
+    return it == m_view.end() ? -1 : int(it - m_view.begin());
+}
+
+bool Dataset::gotoBookmark(Bookmark b)
+{
+    const int row = rowOfBookmark(b);
+    if (row < 0)
+        return false;
+    if (m_state != State::Browse)
+        post();
+    m_bof = m_eof = false;
+    setCurrent(row);
+    return true;
+}
+
+bool Dataset::locate(const QString& fieldName, const QVariant& value, bool partialKey)
+{
+    return locate(QStringList{fieldName}, QVariantList{value}, partialKey);
+}
+
+bool Dataset::locate(const QStringList& fields, const QVariantList& values, bool partialKey)
+{
+    if (!isOpen() || fields.size() != values.size())
+        return false;
+    std::vector<int> cols;
+    for (const QString& f : fields)
+        cols.push_back(requireField(f));
+    for (size_t i = 0; i < m_view.size(); ++i) {
+        const int r = m_view[i];
+        bool all = true;
+        for (size_t k = 0; k < cols.size() && all; ++k) {
+            const int c = cols[k];
+            const QVariant& want = values[qsizetype(k)];
+            if (want.isNull() || !want.isValid()) {
+                all = m_store.isNull(r, c);
+            } else if (m_store.isNull(r, c)) {
+                all = false;
+            } else if (m_store.kind(c) == FieldKind::Text) {
+                const QString have = m_store.text(r, c);
+                const QString w = want.toString();
+                all = partialKey ? have.startsWith(w, Qt::CaseInsensitive)
+                                 : have.compare(w, Qt::CaseInsensitive) == 0;
+            } else if (m_store.kind(c) == FieldKind::Date || m_store.kind(c) == FieldKind::DateTime) {
+                RowStore probe;
+                probe.addColumn(QString(), m_store.kind(c));
+                probe.appendRow();
+                probe.setValue(0, 0, want);
+                all = !probe.isNull(0, 0) && probe.intAt(0, 0) == m_store.intAt(r, c);
+            } else {
+                all = m_store.numberAt(r, c) == want.toDouble();
+            }
+        }
+        if (all) {
+            if (m_state != State::Browse)
+                post();
+            m_bof = m_eof = false;
+            setCurrent(int(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+QVariant Dataset::field(const QString& name) const
+{
+    const int c = requireField(name);
+    if (m_state == State::Edit || m_state == State::Insert)
+        return m_buffer[size_t(c)];
+    if (m_current < 0)
+        return {};
+    return m_store.value(m_view[size_t(m_current)], c);
+}
+
+QString Dataset::fieldText(const QString& name) const
+{
+    const int c = requireField(name);
+    if (m_state == State::Edit || m_state == State::Insert) {
+        const QVariant& v = m_buffer[size_t(c)];
+        return v.isNull() ? QString() : v.toString();
+    }
+    return m_current < 0 ? QString() : m_store.text(m_view[size_t(m_current)], c);
+}
+
+QVariant Dataset::valueAt(int row, int column) const
+{
+    if (row == m_current && (m_state == State::Edit || m_state == State::Insert))
+        return m_buffer[size_t(column)];
+    return m_store.value(m_view[size_t(row)], column);
+}
+
+QString Dataset::textAt(int row, int column) const
+{
+    return m_store.text(m_view[size_t(row)], column);
+}
+
+bool Dataset::isNullAt(int row, int column) const
+{
+    return m_store.isNull(m_view[size_t(row)], column);
+}
+
+void Dataset::setField(const QString& name, const QVariant& value)
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        throw DbError(QStringLiteral("数据集不在编辑状态,不能修改字段 %1").arg(name), m_sql);
+    const int c = requireField(name);
+    m_buffer[size_t(c)] = value;
+    m_bufferChanged[size_t(c)] = true;
+}
+
+void Dataset::append()
+{
+    requireBrowse("新增");
+    m_buffer.assign(size_t(fieldCount()), QVariant());
+    m_bufferChanged.assign(size_t(fieldCount()), false);
+    // A new detail row belongs to the master's current row.
+    if (m_master && m_master->isOpen() && !m_master->isEmpty()) {
+        for (auto it = m_fieldIndex.cbegin(); it != m_fieldIndex.cend(); ++it) {
+            if (m_sql.contains(QLatin1Char(':') + it.key(), Qt::CaseInsensitive) &&
+                m_master->hasField(it.key())) {
+                m_buffer[size_t(it.value())] = m_master->field(it.key());
+                m_bufferChanged[size_t(it.value())] = true;
+            }
+        }
+    }
+    m_state = State::Insert;
+}
+
+void Dataset::edit()
+{
+    requireBrowse("修改");
+    if (m_current < 0)
+        throw DbError(QStringLiteral("没有可修改的记录"), m_sql);
+    const int r = m_view[size_t(m_current)];
+    m_buffer.resize(size_t(fieldCount()));
+    for (int c = 0; c < fieldCount(); ++c)
+        m_buffer[size_t(c)] = m_store.value(r, c);
+    m_bufferChanged.assign(size_t(fieldCount()), false);
+    m_state = State::Edit;
+}
+
+void Dataset::cancel()
+{
+    if (m_state == State::Edit || m_state == State::Insert) {
+        m_state = State::Browse;
+        m_buffer.clear();
+        m_bufferChanged.clear();
+        if (m_current >= 0)
+            Q_EMIT rowChanged(m_current);
+    }
+}
+
+void Dataset::writeBufferToRow(int physical)
+{
+    for (int c = 0; c < fieldCount(); ++c)
+        m_store.setValue(physical, c, m_buffer[size_t(c)]);
+}
+
+void Dataset::post()
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        return;
+    const QString table = updateTable();
+    if (table.isEmpty())
+        throw DbError(QStringLiteral("无法确定要更新的表"), m_sql);
+    const QString key = keyField();
+    const QStringList tableColumns = m_conn->columns(table);
+    auto columnName = [&](const QString& fieldName) -> QString {
+        for (const QString& col : tableColumns)
+            if (col.compare(fieldName, Qt::CaseInsensitive) == 0)
+                return col;
+        return {};
+    };
+
+    if (m_state == State::Insert) {
+        QStringList cols, values;
+        for (int c = 0; c < fieldCount(); ++c) {
+            const QString col = columnName(fieldName(c));
+            const QVariant& v = m_buffer[size_t(c)];
+            if (col.isEmpty() || v.isNull() || !v.isValid())
+                continue;
+            if (!key.isEmpty() && col.compare(key, Qt::CaseInsensitive) == 0)
+                continue; // the database assigns identities
+            if (m_store.kind(c) == FieldKind::Blob || v.metaType().id() == QMetaType::QByteArray)
+                values << m_conn->literal(v.toByteArray());
+            else
+                values << m_conn->literal(v);
+            cols << quoteIdent(col);
+        }
+        QString sql = cols.isEmpty()
+                          ? QStringLiteral("insert into %1 default values").arg(table)
+                          : QStringLiteral("insert into %1 (%2) values (%3)")
+                                .arg(table, cols.join(QLatin1Char(',')), values.join(QLatin1Char(',')));
+        if (!key.isEmpty()) {
+            const qint64 id = m_conn->insert(sql, quoteIdent(columnName(key)));
+            // Read the stored row back: identities and column defaults become visible.
+            QSqlQuery q = m_conn->query(QStringLiteral("select * from %1 where %2=%3")
+                                            .arg(table, quoteIdent(columnName(key)))
+                                            .arg(id));
+            if (q.next()) {
+                const QSqlRecord rec = q.record();
+                for (int i = 0; i < rec.count(); ++i) {
+                    const int c = fieldIndex(rec.fieldName(i));
+                    if (c >= 0)
+                        m_buffer[size_t(c)] = q.value(i);
+                }
+            }
+        } else {
+            m_conn->exec(sql);
+        }
+        const int physical = m_store.appendRow();
+        m_deleted.push_back(false);
+        writeBufferToRow(physical);
+        const int row = recordCount();
+        m_state = State::Browse;
+        m_buffer.clear();
+        Q_EMIT rowAboutToBeInserted(row);
+        m_view.push_back(physical);
+        Q_EMIT rowInserted(row);
+        m_bof = m_eof = false;
+        m_current = -1;
+        setCurrent(row);
+        Q_EMIT afterPost();
+        return;
+    }
+
+    // Edit: only the changed columns of the base table are written.
+    if (key.isEmpty() || fieldIndex(key) < 0)
+        throw DbError(QStringLiteral("表 %1 没有可用的关键字段,不能修改").arg(table), m_sql);
+    const int physical = m_view[size_t(m_current)];
+    QStringList sets;
+    for (int c = 0; c < fieldCount(); ++c) {
+        if (!m_bufferChanged[size_t(c)])
+            continue;
+        const QString col = columnName(fieldName(c));
+        if (col.isEmpty() || col.compare(key, Qt::CaseInsensitive) == 0)
+            continue;
+        const QVariant& v = m_buffer[size_t(c)];
+        sets << quoteIdent(col) + QLatin1Char('=') +
+                    (m_store.kind(c) == FieldKind::Blob ? m_conn->literal(v.toByteArray())
+                                                        : m_conn->literal(v));
+    }
+    if (!sets.isEmpty()) {
+        const QVariant keyValue = m_store.value(physical, fieldIndex(key));
+        m_conn->exec(QStringLiteral("update %1 set %2 where %3=%4")
+                         .arg(table, sets.join(QLatin1Char(',')), quoteIdent(columnName(key)),
+                              m_conn->literal(keyValue)));
+    }
+    writeBufferToRow(physical);
+    m_state = State::Browse;
+    m_buffer.clear();
+    Q_EMIT rowChanged(m_current);
+    Q_EMIT afterPost();
+}
+
+void Dataset::remove()
+{
+    requireBrowse("删除");
+    if (m_current < 0)
+        throw DbError(QStringLiteral("没有可删除的记录"), m_sql);
+    const QString table = updateTable();
+    const QString key = keyField();
+    if (table.isEmpty() || key.isEmpty() || fieldIndex(key) < 0)
+        throw DbError(QStringLiteral("表 %1 没有可用的关键字段,不能删除").arg(table), m_sql);
+    const int physical = m_view[size_t(m_current)];
+    m_conn->exec(QStringLiteral("delete from %1 where %2=%3")
+                     .arg(table, quoteIdent(m_conn->columns(table).isEmpty() ? key : [&] {
+                              for (const QString& col : m_conn->columns(table))
+                                  if (col.compare(key, Qt::CaseInsensitive) == 0)
+                                      return col;
+                              return key;
+                          }()),
+                          m_conn->literal(m_store.value(physical, fieldIndex(key)))));
+    const int row = m_current;
+    Q_EMIT rowAboutToBeRemoved(row);
+    m_deleted[size_t(physical)] = true;
+    m_view.erase(m_view.begin() + row);
+    Q_EMIT rowRemoved(row);
+    m_current = m_view.empty() ? -1 : std::min(row, recordCount() - 1);
+    m_eof = m_view.empty() || m_eof;
+    Q_EMIT afterDelete();
+    scrolled();
+}
+
+void Dataset::disableControls()
+{
+    if (m_disabled++ == 0) {
+        m_masterMovedWhileDisabled = false;
+        Q_EMIT controlsDisabledChanged(true);
+    }
+}
+
+void Dataset::enableControls()
+{
+    if (m_disabled == 0)
+        return;
+    if (--m_disabled == 0) {
+        Q_EMIT controlsDisabledChanged(false);
+        Q_EMIT currentChanged(m_current);
+        if (m_masterMovedWhileDisabled)
+            Q_EMIT masterRowChanged();
+        m_masterMovedWhileDisabled = false;
+    }
+}
+
+size_t Dataset::memoryUsed() const
+{
+    return m_store.memoryUsed() + m_view.capacity() * sizeof(int) + m_deleted.capacity() / 8;
+}
+
+} // namespace crm::db

@@ -1,0 +1,405 @@
+#include "RowStore.h"
+
+#include "SqliteFunctions.h"
+
+#include <cmath>
+
+namespace crm::db {
+
+namespace {
+constexpr int64_t kMoneyScale = 10000;
+constexpr uint64_t kMaxSliceLength = (uint64_t(1) << 24) - 1;
+} // namespace
+
+void RowStore::clear()
+{
+    m_columns.clear();
+    m_arena.clear();
+    m_arena.shrink_to_fit();
+    m_rows = 0;
+}
+
+void RowStore::addColumn(const QString& name, FieldKind kind)
+{
+    Column c;
+    c.name = name;
+    c.kind = kind;
+    m_columns.push_back(std::move(c));
+}
+
+void RowStore::reserve(int rows)
+{
+    for (Column& c : m_columns) {
+        c.nulls.reserve(size_t(rows));
+        switch (c.kind) {
+        case FieldKind::Double:
+            c.doubles.reserve(size_t(rows));
+            break;
+        case FieldKind::Text:
+        case FieldKind::Blob:
+            c.slices.reserve(size_t(rows));
+            break;
+        default:
+            c.ints.reserve(size_t(rows));
+        }
+    }
+}
+
+int RowStore::appendRow()
+{
+    for (Column& c : m_columns) {
+        c.nulls.push_back(true);
+        switch (c.kind) {
+        case FieldKind::Double:
+            c.doubles.push_back(0);
+            break;
+        case FieldKind::Text:
+        case FieldKind::Blob:
+            c.slices.push_back(0);
+            break;
+        default:
+            c.ints.push_back(0);
+        }
+    }
+    return m_rows++;
+}
+
+void RowStore::setNull(int row, int c)
+{
+    m_columns[size_t(c)].nulls[size_t(row)] = true;
+}
+
+void RowStore::setInt(int row, int c, int64_t v)
+{
+    Column& col = m_columns[size_t(c)];
+    col.nulls[size_t(row)] = false;
+    col.ints[size_t(row)] = v;
+}
+
+void RowStore::setDouble(int row, int c, double v)
+{
+    Column& col = m_columns[size_t(c)];
+    col.nulls[size_t(row)] = false;
+    col.doubles[size_t(row)] = v;
+}
+
+void RowStore::setText(int row, int c, const char* utf8, size_t len)
+{
+    Column& col = m_columns[size_t(c)];
+    len = std::min<uint64_t>(len, kMaxSliceLength);
+    const uint64_t offset = m_arena.size();
+    m_arena.insert(m_arena.end(), utf8, utf8 + len);
+    col.nulls[size_t(row)] = false;
+    col.slices[size_t(row)] = offset << 24 | len;
+}
+
+const char* RowStore::bytesAt(int row, int c, size_t* len) const
+{
+    const uint64_t s = m_columns[size_t(c)].slices[size_t(row)];
+    *len = size_t(s & kMaxSliceLength);
+    return m_arena.data() + (s >> 24);
+}
+
+int64_t RowStore::moneyFromDouble(double v)
+{
+    return int64_t(std::llround(v * kMoneyScale));
+}
+
+int64_t RowStore::moneyFromText(const QString& text, bool* ok)
+{
+    // Exact decimal parsing: "12.3456" must not pass through a binary double.
+    QString t = text.trimmed();
+    bool neg = t.startsWith(QLatin1Char('-'));
+    if (neg || t.startsWith(QLatin1Char('+')))
+        t = t.mid(1);
+    const qsizetype dot = t.indexOf(QLatin1Char('.'));
+    QString whole = dot < 0 ? t : t.left(dot);
+    QString frac = dot < 0 ? QString() : t.mid(dot + 1);
+    bool ok1 = true, ok2 = true;
+    const int64_t w = whole.isEmpty() ? 0 : whole.toLongLong(&ok1);
+    frac = frac.left(5).leftJustified(5, QLatin1Char('0'));
+    int64_t f = frac.toLongLong(&ok2);
+    f = (f + 5) / 10; // round the fifth decimal
+    if (ok)
+        *ok = ok1 && ok2 && !(whole.isEmpty() && dot < 0);
+    const int64_t v = w * kMoneyScale + f;
+    return neg ? -v : v;
+}
+
+int64_t RowStore::dateTimeToInt(const QDateTime& dt)
+{
+    // Naive date-times: the wall-clock value, independent of time zones and DST.
+    return dt.date().toJulianDay() * 86400000LL + dt.time().msecsSinceStartOfDay();
+}
+
+QDateTime RowStore::intToDateTime(int64_t v)
+{
+    const int64_t day = v >= 0 ? v / 86400000LL : -((-v + 86399999LL) / 86400000LL);
+    return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(v - day * 86400000LL)));
+}
+
+void RowStore::setValue(int row, int c, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) {
+        setNull(row, c);
+        return;
+    }
+    const FieldKind k = m_columns[size_t(c)].kind;
+    bool ok = true;
+    switch (k) {
+    case FieldKind::Integer: {
+        if (v.metaType().id() == QMetaType::QString) {
+            const QString s = v.toString().trimmed();
+            if (s.isEmpty()) {
+                setNull(row, c);
+                return;
+            }
+            const qint64 n = s.toLongLong(&ok);
+            if (!ok) {
+                const double d = s.toDouble(&ok);
+                if (ok)
+                    setInt(row, c, int64_t(std::llround(d)));
+            } else {
+                setInt(row, c, n);
+            }
+        } else {
+            setInt(row, c, v.toLongLong(&ok));
+        }
+        break;
+    }
+    case FieldKind::Double:
+        if (v.metaType().id() == QMetaType::QString && v.toString().trimmed().isEmpty()) {
+            setNull(row, c);
+            return;
+        }
+        setDouble(row, c, v.toDouble(&ok));
+        break;
+    case FieldKind::Money:
+        if (v.metaType().id() == QMetaType::QString) {
+            if (v.toString().trimmed().isEmpty()) {
+                setNull(row, c);
+                return;
+            }
+            setInt(row, c, moneyFromText(v.toString(), &ok));
+        } else {
+            setInt(row, c, moneyFromDouble(v.toDouble(&ok)));
+        }
+        break;
+    case FieldKind::Date: {
+        QDate d = v.metaType().id() == QMetaType::QString ? parseSqlDateTime(v.toString()).date()
+                                                          : v.toDate();
+        ok = d.isValid();
+        if (ok)
+            setInt(row, c, d.toJulianDay());
+        break;
+    }
+    case FieldKind::DateTime: {
+        QDateTime dt = v.metaType().id() == QMetaType::QString ? parseSqlDateTime(v.toString())
+                                                               : v.toDateTime();
+        if (!dt.isValid() && v.metaType().id() == QMetaType::QDate)
+            dt = QDateTime(v.toDate(), QTime(0, 0));
+        ok = dt.isValid();
+        if (ok)
+            setInt(row, c, dateTimeToInt(dt));
+        break;
+    }
+    case FieldKind::Blob: {
+        const QByteArray b = v.toByteArray();
+        setText(row, c, b.constData(), size_t(b.size()));
+        break;
+    }
+    case FieldKind::Text: {
+        QString s;
+        switch (v.metaType().id()) {
+        case QMetaType::QDate:
+            s = v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+            break;
+        case QMetaType::QDateTime:
+            s = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+            break;
+        default:
+            s = v.toString();
+        }
+        const QByteArray b = s.toUtf8();
+        setText(row, c, b.constData(), size_t(b.size()));
+        break;
+    }
+    }
+    if (!ok) {
+        // A value the column cannot hold: keep it as text rather than lose it.
+        promoteToText(c);
+        setValue(row, c, v.toString());
+    }
+}
+
+void RowStore::promoteToText(int c)
+{
+    Column& col = m_columns[size_t(c)];
+    if (col.kind == FieldKind::Text)
+        return;
+    std::vector<QString> texts(static_cast<size_t>(m_rows));
+    for (int r = 0; r < m_rows; ++r)
+        texts[size_t(r)] = col.nulls[size_t(r)] ? QString() : text(r, c);
+    col.kind = FieldKind::Text;
+    col.ints.clear();
+    col.ints.shrink_to_fit();
+    col.doubles.clear();
+    col.doubles.shrink_to_fit();
+    col.slices.assign(size_t(m_rows), 0);
+    for (int r = 0; r < m_rows; ++r) {
+        if (!col.nulls[size_t(r)]) {
+            const QByteArray b = texts[size_t(r)].toUtf8();
+            setText(r, c, b.constData(), size_t(b.size()));
+        }
+    }
+}
+
+void RowStore::promoteToDouble(int c)
+{
+    Column& col = m_columns[size_t(c)];
+    if (col.kind != FieldKind::Integer)
+        return;
+    col.doubles.resize(col.ints.size());
+    for (size_t r = 0; r < col.ints.size(); ++r)
+        col.doubles[r] = double(col.ints[r]);
+    col.ints.clear();
+    col.ints.shrink_to_fit();
+    col.kind = FieldKind::Double;
+}
+
+void RowStore::retypeEmptyColumn(int c, FieldKind kind)
+{
+    Column& col = m_columns[size_t(c)];
+    if (col.kind == kind)
+        return;
+    col.kind = kind;
+    col.ints.clear();
+    col.doubles.clear();
+    col.slices.clear();
+    switch (kind) {
+    case FieldKind::Double:
+        col.doubles.assign(size_t(m_rows), 0);
+        break;
+    case FieldKind::Text:
+    case FieldKind::Blob:
+        col.slices.assign(size_t(m_rows), 0);
+        break;
+    default:
+        col.ints.assign(size_t(m_rows), 0);
+    }
+}
+
+QVariant RowStore::value(int row, int c) const
+{
+    const Column& col = m_columns[size_t(c)];
+    if (col.nulls[size_t(row)]) {
+        switch (col.kind) {
+        case FieldKind::Integer:
+            return QVariant(QMetaType::fromType<qlonglong>());
+        case FieldKind::Double:
+        case FieldKind::Money:
+            return QVariant(QMetaType::fromType<double>());
+        case FieldKind::Date:
+            return QVariant(QMetaType::fromType<QDate>());
+        case FieldKind::DateTime:
+            return QVariant(QMetaType::fromType<QDateTime>());
+        case FieldKind::Blob:
+            return QVariant(QMetaType::fromType<QByteArray>());
+        case FieldKind::Text:
+            return QVariant(QMetaType::fromType<QString>());
+        }
+    }
+    switch (col.kind) {
+    case FieldKind::Integer:
+        return QVariant(qlonglong(col.ints[size_t(row)]));
+    case FieldKind::Double:
+        return QVariant(col.doubles[size_t(row)]);
+    case FieldKind::Money:
+        return QVariant(double(col.ints[size_t(row)]) / kMoneyScale);
+    case FieldKind::Date:
+        return QVariant(QDate::fromJulianDay(col.ints[size_t(row)]));
+    case FieldKind::DateTime:
+        return QVariant(intToDateTime(col.ints[size_t(row)]));
+    case FieldKind::Blob: {
+        size_t len = 0;
+        const char* p = bytesAt(row, c, &len);
+        return QVariant(QByteArray(p, qsizetype(len)));
+    }
+    case FieldKind::Text: {
+        size_t len = 0;
+        const char* p = bytesAt(row, c, &len);
+        return QVariant(QString::fromUtf8(p, qsizetype(len)));
+    }
+    }
+    return {};
+}
+
+QString formatMoney(int64_t scaled)
+{
+    const bool neg = scaled < 0;
+    const uint64_t a = neg ? uint64_t(-scaled) : uint64_t(scaled);
+    QString s = QString::number(a / kMoneyScale);
+    uint64_t frac = a % kMoneyScale;
+    if (frac) {
+        QString f = QString::number(frac).rightJustified(4, QLatin1Char('0'));
+        while (f.endsWith(QLatin1Char('0')))
+            f.chop(1);
+        s += QLatin1Char('.') + f;
+    }
+    return neg ? QLatin1Char('-') + s : s;
+}
+
+QString RowStore::text(int row, int c) const
+{
+    const Column& col = m_columns[size_t(c)];
+    if (col.nulls[size_t(row)])
+        return {};
+    switch (col.kind) {
+    case FieldKind::Integer:
+        return QString::number(col.ints[size_t(row)]);
+    case FieldKind::Double:
+        return QString::number(col.doubles[size_t(row)], 'g', 15);
+    case FieldKind::Money:
+        return formatMoney(col.ints[size_t(row)]);
+    case FieldKind::Date:
+        return QDate::fromJulianDay(col.ints[size_t(row)]).toString(QStringLiteral("yyyy-MM-dd"));
+    case FieldKind::DateTime:
+        return intToDateTime(col.ints[size_t(row)]).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    case FieldKind::Blob:
+        return QStringLiteral("(BLOB)");
+    case FieldKind::Text: {
+        size_t len = 0;
+        const char* p = bytesAt(row, c, &len);
+        return QString::fromUtf8(p, qsizetype(len));
+    }
+    }
+    return {};
+}
+
+double RowStore::numberAt(int row, int c) const
+{
+    const Column& col = m_columns[size_t(c)];
+    switch (col.kind) {
+    case FieldKind::Double:
+        return col.doubles[size_t(row)];
+    case FieldKind::Money:
+        return double(col.ints[size_t(row)]) / kMoneyScale;
+    case FieldKind::Integer:
+    case FieldKind::Date:
+    case FieldKind::DateTime:
+        return double(col.ints[size_t(row)]);
+    default:
+        return text(row, c).toDouble();
+    }
+}
+
+size_t RowStore::memoryUsed() const
+{
+    size_t n = m_arena.capacity();
+    for (const Column& c : m_columns)
+        n += c.ints.capacity() * 8 + c.doubles.capacity() * 8 + c.slices.capacity() * 8 +
+             c.nulls.capacity() / 8;
+    return n;
+}
+
+} // namespace crm::db

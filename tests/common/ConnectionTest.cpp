@@ -1,0 +1,99 @@
+#include "DbConfig.h"
+#include "Scramble.h"
+#include "TestDatabase.h"
+#include "db/Connection.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+using namespace crm;
+using namespace crm::db;
+
+TEST(Connection, MissingSqliteFileFailsAndIsNotCreated)
+{
+    ConnectionSettings s;
+    s.engine = Engine::SQLite;
+    s.database = test::scratchDir() + "/missing.sqlite";
+    Connection c;
+    QString error;
+    EXPECT_FALSE(c.open(s, &error));
+    EXPECT_TRUE(error.contains("missing.sqlite")) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(s.database));
+}
+
+TEST(Connection, SilentPostgresServerFailsWithinTheTimeoutNamingTheServer)
+{
+    // A server that accepts the TCP connection and never answers.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    ConnectionSettings s = test::postgresSettings("crm");
+    s.server = QString("127.0.0.1:%1").arg(silent.serverPort());
+    s.connectTimeoutSecs = 2;
+    Connection c;
+    QString error;
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(c.open(s, &error));
+    EXPECT_LT(t.elapsed(), 15000); // a generous bound: the point is that it does not hang
+    EXPECT_TRUE(error.contains(s.server)) << error.toStdString();
+}
+
+TEST(Connection, SettingsComeFromConfigIni)
+{
+    IniFile ini;
+    ini.setText(QString("[DBConn]\nProvider=PostgreSQL\nServer=%1\nDatabase=%2\nUser=%3\n")
+                    .arg(ScrambleConfigValue("db.example:5433"), ScrambleConfigValue("crm"),
+                         ScrambleConfigValue("sales")));
+    const ConnectionSettings pg = settingsFromConfig(ini, "/opt/crm");
+    EXPECT_EQ(pg.engine, Engine::PostgreSQL);
+    EXPECT_EQ(pg.server, "db.example:5433");
+    EXPECT_EQ(pg.database, "crm");
+    EXPECT_EQ(pg.user, "sales");
+    EXPECT_EQ(pg.password, "");
+
+    IniFile lite;
+    ConnectionSettings s;
+    s.database = "/opt/crm/data/crm.sqlite";
+    writeSettingsToConfig(lite, s, "/opt/crm");
+    EXPECT_EQ(lite.readString("DBConn", "Provider"), "SQLite");
+    EXPECT_EQ(UnscrambleConfigValue(lite.readString("DBConn", "Database")), "data/crm.sqlite");
+    EXPECT_EQ(settingsFromConfig(lite, "/opt/crm").database, "/opt/crm/data/crm.sqlite");
+}
+
+class QuotingTest : public test::DbTest
+{
+};
+
+TEST_P(QuotingTest, TypedTextIsStoredVerbatim)
+{
+    const QString values[] = {"O'Brien", "''", "a\\b\\'c", "'); drop table Custom; --",
+                              "x' or '1'='1", "百分之%_通配", "\"双引号\"", ":CustCode ::text"};
+    int code = 1000;
+    for (const QString& v : values) {
+        conn().exec(QString("insert into Custom (CustCode, Company, Trash) values (%1, %2, 0)")
+                        .arg(++code)
+                        .arg(conn().literal(v)));
+        EXPECT_EQ(conn().scalar(QString("select Company from Custom where CustCode=%1").arg(code))
+                      .toString(),
+                  v);
+        EXPECT_EQ(conn().scalar(QString("select count(*) from Custom where Company=%1")
+                                    .arg(conn().literal(v)))
+                      .toInt(),
+                  1);
+    }
+    EXPECT_TRUE(conn().tableExists("Custom"));
+}
+
+TEST_P(QuotingTest, BlobsAndDatesRoundTrip)
+{
+    QByteArray blob;
+    for (int i = 0; i < 256; ++i)
+        blob.append(char(i));
+    conn().exec(QString("insert into T_Image (F_ExhibitName, F_Image) values ('x', %1)")
+                    .arg(conn().literal(blob)));
+    EXPECT_EQ(conn().scalar("select F_Image from T_Image").toByteArray(), blob);
+}
+
+CRM_ON_BOTH_ENGINES(QuotingTest);

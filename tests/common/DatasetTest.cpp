@@ -1,0 +1,368 @@
+#include "SqlHelpers.h"
+#include "SqlText.h"
+#include "TestDatabase.h"
+#include "db/Dataset.h"
+#include "db/DatasetModel.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace crm;
+using namespace crm::db;
+
+namespace {
+
+class DatasetTest : public test::DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        conn().exec("delete from Custom");
+        conn().exec("delete from Contact");
+        struct Row
+        {
+            int code;
+            const char* company;
+            const char* user;
+            int flag;
+            const char* date;
+        };
+        // Pinyin order: 北京 (bei) < 广州 (guang) < 上海 (shang) < 深圳 (shen).
+        const Row rows[] = {{1, "上海展览有限公司", "张三", 1, "2026-03-01 09:00:00"},
+                            {2, "北京会展集团", "李四", 2, "2026-01-15 10:30:00"},
+                            {3, "深圳国际展览", "张三", 3, "2026-02-20 00:00:00"},
+                            {4, "广州贸易公司", "王五", 2, "2026-03-01 09:00:00"},
+                            {5, "北京会展集团", "张三", 1, "2026-04-01 08:00:00"}};
+        for (const Row& r : rows)
+            conn().exec(QString("insert into Custom (CustCode, Company, F_User, F_Flag, \"date\", "
+                                "Trash, F_Custkind) values (%1, %2, %3, %4, %5, 0, 0)")
+                            .arg(r.code)
+                            .arg(sql::q(r.company), sql::q(r.user))
+                            .arg(r.flag)
+                            .arg(sql::q(r.date)));
+        for (int code : {1, 1, 2, 5})
+            conn().exec(QString("insert into Contact (CustCode, Name) values (%1, %2)")
+                            .arg(code)
+                            .arg(sql::q(QString("联系人%1").arg(code))));
+    }
+
+    QStringList column(Dataset& ds, const QString& name)
+    {
+        QStringList out;
+        ds.first();
+        while (!ds.eof()) {
+            out << ds.fieldText(name);
+            ds.next();
+        }
+        return out;
+    }
+
+    void openCustomers(Dataset& ds)
+    {
+        ds.setSql("select CustID, CustCode, Company, F_User, F_Flag, \"date\" from Custom "
+                  "order by CustCode");
+        ds.open();
+    }
+};
+
+TEST_P(DatasetTest, CursorWalksEveryRowWithClassicEofAndBof)
+{
+    Dataset ds(&conn());
+    ds.setSql("select CustCode from Custom order by CustCode");
+    ds.open();
+    EXPECT_EQ(ds.recordCount(), 5);
+    EXPECT_TRUE(ds.bof());
+    EXPECT_FALSE(ds.eof());
+    EXPECT_EQ(column(ds, "custcode"), QStringList({"1", "2", "3", "4", "5"}));
+    EXPECT_TRUE(ds.eof());
+    EXPECT_EQ(ds.recNo(), 5); // stays on the last row
+    ds.prior();
+    EXPECT_EQ(ds.field("CUSTCODE").toInt(), 4);
+    ds.first();
+    ds.prior();
+    EXPECT_TRUE(ds.bof());
+    EXPECT_EQ(ds.recNo(), 1);
+    ds.last();
+    EXPECT_TRUE(ds.eof());
+    EXPECT_THROW(ds.field("NoSuchField"), DbError);
+
+    Dataset empty(&conn());
+    empty.setSql("select * from Custom where 1<>1");
+    empty.open();
+    EXPECT_TRUE(empty.eof() && empty.bof());
+    EXPECT_EQ(empty.recNo(), 0);
+    EXPECT_TRUE(empty.fieldText("Company").isEmpty());
+}
+
+TEST_P(DatasetTest, TypedValuesComeBackTheSameOnBothEngines)
+{
+    conn().exec("insert into T_Finance (F_CustCode, F_TotalPrice, F_Date1, F_Num, F_Mem) values "
+                "(1, 12345.6789, '2026-05-06 07:08:09', 3, 'it''s \\ -- ;')");
+    Dataset ds(&conn());
+    ds.setSql("select F_TotalPrice, F_Date1, F_Num, F_Mem, F_Price1 from T_Finance");
+    ds.open();
+    ASSERT_EQ(ds.recordCount(), 1);
+    EXPECT_EQ(ds.fieldKind(ds.fieldIndex("F_TotalPrice")), FieldKind::Money);
+    EXPECT_EQ(ds.fieldText("F_TotalPrice"), "12345.6789");
+    EXPECT_EQ(ds.field("F_Date1").toDateTime(), QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9)));
+    EXPECT_EQ(ds.field("F_Num").toInt(), 3);
+    EXPECT_EQ(ds.fieldText("F_Mem"), "it's \\ -- ;");
+    EXPECT_TRUE(ds.field("F_Price1").isNull());
+
+    Dataset expr(&conn());
+    expr.setSql("select max(CustCode)+1 as NextCode, count(*) as N from Custom");
+    expr.open();
+    EXPECT_EQ(expr.field("NextCode").toInt(), 6);
+    EXPECT_EQ(expr.field("n").toInt(), 5);
+}
+
+TEST_P(DatasetTest, LocateAndBookmarks)
+{
+    Dataset ds(&conn());
+    openCustomers(ds);
+    EXPECT_TRUE(ds.locate("Company", "广州贸易公司"));
+    EXPECT_EQ(ds.field("CustCode").toInt(), 4);
+    EXPECT_TRUE(ds.locate(QStringList{"company", "F_User"}, QVariantList{"北京会展集团", "张三"}));
+    EXPECT_EQ(ds.field("CustCode").toInt(), 5);
+    EXPECT_TRUE(ds.locate("Company", "深圳", true));
+    EXPECT_EQ(ds.field("CustCode").toInt(), 3);
+    EXPECT_FALSE(ds.locate("Company", "深圳"));
+    EXPECT_EQ(ds.field("CustCode").toInt(), 3); // a failed locate does not move
+    EXPECT_TRUE(ds.locate("date", QDateTime(QDate(2026, 1, 15), QTime(10, 30))));
+    EXPECT_EQ(ds.field("CustCode").toInt(), 2);
+
+    const Dataset::Bookmark b = ds.bookmark();
+    ds.setSort("Company DESC");
+    ds.first();
+    EXPECT_TRUE(ds.gotoBookmark(b));
+    EXPECT_EQ(ds.field("CustCode").toInt(), 2);
+    ds.setFilter("F_User='王五'");
+    EXPECT_FALSE(ds.bookmarkValid(b)); // filtered out
+    ds.setFilter("");
+    EXPECT_TRUE(ds.gotoBookmark(b));
+}
+
+TEST_P(DatasetTest, FilterExpressionsOfTheCustomerList)
+{
+    Dataset ds(&conn());
+    openCustomers(ds);
+    struct Case
+    {
+        QString filter;
+        QStringList codes;
+    };
+    const QString k = "%北京%";
+    const Case cases[] = {
+        {"(F_User='张三') ", {"1", "3", "5"}},
+        {"(F_User='张三')", {"1", "3", "5"}},
+        {"(F_Flag=2)", {"2", "4"}},
+        {"(F_User<>'张三') and (F_Flag<>2) ", {}},
+        {"(F_Flag=1) or (F_Flag=3)", {"1", "3", "5"}},
+        {"not (F_Flag=1) and F_User='李四'", {"2"}},
+        {"(Company like '" + k + "') or (F_User like '王%')", {"2", "4", "5"}},
+        {"Company like '%展览%'", {"1", "3"}},
+        {"CustCode >= 2 and CustCode < 4", {"2", "3"}},
+        {"date >= '2026-03-01'", {"1", "4", "5"}},
+        {"f_user = 'ZHANG'", {}},
+        {"F_Flag is null", {}},
+        {"", {"1", "2", "3", "4", "5"}},
+    };
+    for (const Case& c : cases) {
+        ds.setFilter(c.filter);
+        EXPECT_EQ(column(ds, "CustCode"), c.codes) << c.filter.toStdString();
+        EXPECT_EQ(ds.recordCount(), c.codes.size());
+    }
+    EXPECT_THROW(ds.setFilter("(F_User='x'"), DbError);
+    EXPECT_THROW(ds.setFilter("Nope=1"), DbError);
+}
+
+TEST_P(DatasetTest, FilterTreatsNullTextAsEmptyAndIgnoresCase)
+{
+    conn().exec("update Custom set F_User1='所有业务员' where CustCode=3");
+    conn().exec("update Custom set F_User1='' where CustCode=4");
+    Dataset ds(&conn());
+    ds.setSql("select CustCode, F_User, F_User1 from Custom order by CustCode");
+    ds.open();
+    // Shared customers: owned by someone else and shared; NULL counts as not shared.
+    ds.setFilter("(F_User<>'李四') and (f_User1<>'') ");
+    EXPECT_EQ(column(ds, "CustCode"), QStringList({"3"}));
+    conn().exec("update Custom set F_User='Abc' where CustCode=1");
+    ds.requery();
+    ds.setFilter("F_User='aBC'");
+    EXPECT_EQ(column(ds, "CustCode"), QStringList({"1"})); // filter stays in force on requery
+}
+
+TEST_P(DatasetTest, SortIsMultiKeyStableAndChinese)
+{
+    Dataset ds(&conn());
+    openCustomers(ds);
+    ds.setSort("Company");
+    EXPECT_EQ(column(ds, "CustCode"), QStringList({"2", "5", "4", "1", "3"}));
+    ds.setSort("Company DESC , CustCode DESC");
+    EXPECT_EQ(column(ds, "CustCode"), QStringList({"3", "1", "4", "5", "2"}));
+    ds.setSort("F_User,date desc");
+    // 李四 (li) < 王五 (wang) < 张三 (zhang); ties broken by date, newest first.
+    EXPECT_EQ(column(ds, "CustCode"), QStringList({"2", "4", "5", "1", "3"}));
+    ds.setSort("F_Flag");
+    EXPECT_EQ(column(ds, "CustCode"), QStringList({"1", "5", "2", "4", "3"})); // stable
+    ds.setSort("");
+    EXPECT_EQ(column(ds, "CustCode"), QStringList({"1", "2", "3", "4", "5"}));
+    EXPECT_THROW(ds.setSort("Nope"), DbError);
+}
+
+TEST_P(DatasetTest, DetailFollowsItsMaster)
+{
+    Dataset master(&conn());
+    openCustomers(master);
+    Dataset detail(&conn());
+    detail.setSql("Select * From Contact where CustCode=:CustCode order by ContactId");
+    detail.setMaster(&master);
+    detail.open();
+    EXPECT_EQ(detail.recordCount(), 2); // customer 1
+    master.next();
+    EXPECT_EQ(detail.recordCount(), 1);
+    EXPECT_EQ(detail.fieldText("Name"), "联系人2");
+    master.next();
+    EXPECT_EQ(detail.recordCount(), 0);
+
+    // While controls are disabled the detail waits, then catches up once.
+    QSignalSpy reopened(&detail, &Dataset::afterOpen);
+    master.disableControls();
+    master.last();
+    master.first();
+    EXPECT_EQ(reopened.count(), 0);
+    master.enableControls();
+    EXPECT_EQ(reopened.count(), 1);
+    EXPECT_EQ(detail.recordCount(), 2);
+
+    detail.close(); // a closed detail stays closed when the master moves
+    master.next();
+    EXPECT_FALSE(detail.isOpen());
+}
+
+TEST_P(DatasetTest, AppendEditRemoveWriteThroughTheBaseTable)
+{
+    Dataset master(&conn());
+    openCustomers(master);
+    Dataset contacts(&conn());
+    contacts.setSql("select * from Contact where CustCode=:CustCode");
+    contacts.setMaster(&master);
+    contacts.open();
+    QSignalSpy posted(&contacts, &Dataset::afterPost);
+    QSignalSpy deleted(&contacts, &Dataset::afterDelete);
+
+    contacts.append();
+    const QString tricky = "O'Brien \\ '); delete from Contact; --";
+    contacts.setField("Name", tricky);
+    contacts.setField("Birthday", QDate(1990, 2, 3));
+    contacts.post();
+    EXPECT_EQ(posted.count(), 1);
+    EXPECT_EQ(contacts.recordCount(), 3);
+    const qint64 id = contacts.field("ContactId").toLongLong();
+    EXPECT_GT(id, 0); // identity read back
+    EXPECT_EQ(contacts.field("CustCode").toInt(), 1); // linked to the master's row
+    EXPECT_EQ(conn().scalar(QString("select Name from Contact where ContactId=%1").arg(id)).toString(),
+              tricky);
+
+    contacts.edit();
+    contacts.setField("Mobile", "13800000000");
+    contacts.post();
+    EXPECT_EQ(conn().scalar(QString("select Mobile from Contact where ContactId=%1").arg(id)).toString(),
+              "13800000000");
+    EXPECT_EQ(conn().scalar(QString("select Name from Contact where ContactId=%1").arg(id)).toString(),
+              tricky);
+
+    contacts.edit();
+    contacts.setField("Name", "changed");
+    contacts.cancel();
+    EXPECT_EQ(contacts.fieldText("Name"), tricky);
+
+    contacts.remove();
+    EXPECT_EQ(deleted.count(), 1);
+    EXPECT_EQ(contacts.recordCount(), 2);
+    EXPECT_EQ(conn().scalar("select count(*) from Contact").toInt(), 4);
+}
+
+TEST_P(DatasetTest, FailedPostKeepsTheEditAndWritesNothing)
+{
+    Dataset ds(&conn());
+    openCustomers(ds);
+    ds.append();
+    ds.setField("CustCode", 1); // collides with the unique customer code
+    ds.setField("Company", "重复编号");
+    EXPECT_THROW(ds.post(), DbError);
+    EXPECT_EQ(ds.state(), Dataset::State::Insert);
+    ds.cancel();
+    EXPECT_EQ(ds.recordCount(), 5);
+    EXPECT_EQ(conn().scalar("select count(*) from Custom").toInt(), 5);
+}
+
+TEST_P(DatasetTest, TransactionRollsBackUnlessCommitted)
+{
+    try {
+        Transaction t(conn());
+        conn().exec("update Custom set F_Flag=9");
+        conn().exec("update NoSuchTable set x=1");
+        t.commit();
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.statement().contains("NoSuchTable"));
+    }
+    EXPECT_EQ(conn().scalar("select count(*) from Custom where F_Flag=9").toInt(), 0);
+    {
+        Transaction outer(conn());
+        conn().exec("update Custom set F_Flag=7 where CustCode=1");
+        {
+            Transaction inner(conn());
+            conn().exec("update Custom set F_Flag=8 where CustCode=2");
+        } // inner rolled back, outer goes on
+        outer.commit();
+    }
+    EXPECT_EQ(conn().scalar("select F_Flag from Custom where CustCode=1").toInt(), 7);
+    EXPECT_EQ(conn().scalar("select F_Flag from Custom where CustCode=2").toInt(), 2);
+}
+
+TEST_P(DatasetTest, OpenSqlReportsTheStatementAndExecSqlQuietSwallows)
+{
+    Dataset ds(&conn());
+    EXPECT_EQ(OpenSql("select * from Custom where CustCode=:x", ds), 0); // NULL parameter
+    EXPECT_EQ(OpenSql("select * from Custom where F_User='张三'", ds), 3);
+    try {
+        OpenSql("select * from NoSuchTable", ds);
+        FAIL();
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().startsWith("对不起,执行select * from NoSuchTable语句时发生如下异常:"))
+            << e.message().toStdString();
+    }
+    EXPECT_FALSE(ds.isOpen());
+    EXPECT_NO_THROW(ExecSqlQuiet("delete from NoSuchTable", conn()));
+    ExecSqlQuiet("update Custom set F_Flag=1", conn());
+    EXPECT_EQ(conn().scalar("select count(*) from Custom where F_Flag=1").toInt(), 5);
+}
+
+TEST_P(DatasetTest, ModelFollowsTheDataset)
+{
+    Dataset ds(&conn());
+    openCustomers(ds);
+    DatasetModel model(&ds);
+    QSignalSpy current(&model, &DatasetModel::currentRowChanged);
+    EXPECT_EQ(model.rowCount(), 5);
+    EXPECT_EQ(model.columnCount(), 6);
+    EXPECT_EQ(model.data(model.index(1, 2)).toString(), "北京会展集团");
+    EXPECT_EQ(model.data(model.index(2, 5)).toString(), "2026-02-20"); // midnight shows the date
+    ds.setFilter("F_User='张三'");
+    EXPECT_EQ(model.rowCount(), 3);
+    ds.setSort("Company");
+    EXPECT_EQ(model.data(model.index(0, 1)).toString(), "5");
+    model.setCurrentRow(2);
+    EXPECT_EQ(ds.field("CustCode").toInt(), 3);
+    ds.first();
+    EXPECT_EQ(current.last().at(0).toInt(), 0);
+    ds.remove();
+    EXPECT_EQ(model.rowCount(), 2);
+}
+
+CRM_ON_BOTH_ENGINES(DatasetTest);
+
+} // namespace

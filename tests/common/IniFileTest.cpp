@@ -1,0 +1,77 @@
+#include "Gbk.h"
+#include "IniFile.h"
+#include "Scramble.h"
+#include "TestDatabase.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace crm;
+
+TEST(IniFile, NamesIgnoreCaseAndWritesKeepEverythingElse)
+{
+    IniFile ini;
+    ini.setText(QStringLiteral("; connection\r\n[DBConn]\r\nServer = abc\r\n\r\n[login]\r\n"
+                               "UserName=张三\r\nunknown=1\r\n"));
+    EXPECT_EQ(ini.readString("dbconn", "SERVER"), "abc");
+    EXPECT_EQ(ini.readString("LOGIN", "username"), "张三");
+    EXPECT_EQ(ini.readInteger("config", "IsInternet", -1), -1);
+    EXPECT_EQ(ini.readString("login", "missing", "dflt"), "dflt");
+
+    ini.writeString("LOGIN", "USERNAME", "李四");
+    ini.writeString("dbconn", "Provider", "SQLite");
+    ini.writeInteger("Other", "awoke", 1);
+    EXPECT_EQ(ini.text(), QStringLiteral("; connection\n[DBConn]\nServer = abc\nProvider=SQLite\n\n"
+                                         "[login]\nUSERNAME=李四\nunknown=1\n\n[Other]\nawoke=1\n"));
+}
+
+TEST(IniFile, ReadsGbkFilesAndSavesUtf8)
+{
+    const QString path = test::scratchDir() + "/gbk.ini";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(gbk::encode(QStringLiteral("[login]\nusername=管理员\n")));
+    }
+    IniFile ini(path);
+    EXPECT_EQ(ini.readString("login", "username"), "管理员");
+    ASSERT_TRUE(ini.writeString("login", "username", "王五"));
+    IniFile again(path);
+    EXPECT_EQ(again.readString("login", "username"), "王五");
+    EXPECT_FALSE(IniFile(test::scratchDir() + "/absent.ini").hasKey("login", "username"));
+}
+
+TEST(Scramble, UnscrambleFollowsTheStoredForm)
+{
+    EXPECT_EQ(UnscrambleConfigValue(""), "");
+    // "sa" is 73 61: digits "7361" reversed "1637", a filler before each.
+    EXPECT_EQ(UnscrambleConfigValue("x1x6x3x7"), "sa");
+    EXPECT_EQ(UnscrambleConfigValue("x1x6x3x7z"), "sa"); // odd length: last one ignored
+    // Kept "163" reversed "361": one pair 0x36 = '6', the lone '1' is ignored.
+    EXPECT_EQ(UnscrambleConfigValue("x1x6x3"), "6");
+    // Lower-case 'a' counts as 0: kept "1a37" reversed "73a1" -> 0x73 's', 0x01.
+    EXPECT_EQ(UnscrambleConfigValue("x1xax3x7"), QString("s") + QChar(1));
+}
+
+TEST(Scramble, RoundTripsAnyValue)
+{
+    for (const QString& v : {QString(), QStringLiteral("127.0.0.1"), QStringLiteral("p@ss'w\"d;--"),
+                             QStringLiteral("数据库服务器")}) {
+        const QString stored = ScrambleConfigValue(v);
+        EXPECT_EQ(stored.size(), gbk::byteLength(v) * 4);
+        EXPECT_EQ(UnscrambleConfigValue(stored), v);
+    }
+}
+
+TEST(Gbk, LengthsAndCutsCountBytes)
+{
+    EXPECT_EQ(gbk::byteLength("abc"), 3);
+    EXPECT_EQ(gbk::byteLength("北京abc"), 7);
+    EXPECT_EQ(gbk::leftBytes("北京abc", 3), "北");   // never half a character
+    EXPECT_EQ(gbk::leftBytes("北京abc", 4), "北京");
+    EXPECT_EQ(gbk::leftBytes("ab北京", 3), "ab");
+    EXPECT_EQ(gbk::leftBytes("ab", 10), "ab");
+    EXPECT_EQ(gbk::decode(gbk::encode("有限公司")), "有限公司");
+    EXPECT_EQ(gbk::byteLength(QString::fromUtf8("😀")), 1); // not in GBK: stored as '?'
+}
