@@ -1,0 +1,341 @@
+// crmdb: creates, checks, migrates, fills with demo data and copies the CRM database.
+#include "DbConfig.h"
+#include "IniFile.h"
+#include "database/Copy.h"
+#include "database/Demo.h"
+#include "database/Schema.h"
+#include "database/Seed.h"
+#include "db/Connection.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QTextStream>
+
+#include <optional>
+
+using namespace crm;
+
+namespace {
+
+QTextStream& out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+QTextStream& err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+// A mistake on the command line, as opposed to a database that failed.
+struct UsageError
+{
+    QString message;
+};
+
+void addConnectionOptions(QCommandLineParser& p, const QString& prefix, const QString& role)
+{
+    p.addOption({prefix + QStringLiteral("config"),
+                 role + QStringLiteral("Config.ini（读取或写入其中的 DBConn 节）"),
+                 QStringLiteral("file")});
+    p.addOption({prefix + QStringLiteral("sqlite"), role + QStringLiteral("SQLite 数据库文件"),
+                 QStringLiteral("file")});
+    p.addOption({prefix + QStringLiteral("pg-server"),
+                 role + QStringLiteral("PostgreSQL 服务器 HOST[:PORT]"), QStringLiteral("host")});
+    p.addOption({prefix + QStringLiteral("pg-database"),
+                 role + QStringLiteral("PostgreSQL 数据库名"), QStringLiteral("name")});
+    p.addOption({prefix + QStringLiteral("pg-user"), role + QStringLiteral("PostgreSQL 用户"),
+                 QStringLiteral("user")});
+    p.addOption({prefix + QStringLiteral("pg-password"), role + QStringLiteral("PostgreSQL 密码"),
+                 QStringLiteral("password")});
+}
+
+struct Target
+{
+    db::ConnectionSettings settings;
+    QString configPath;            // the Config.ini named, if any
+    bool explicitSettings = false; // given by --sqlite or --pg-*, not read from the config
+};
+
+QString configDir(const QString& configPath)
+{
+    return QFileInfo(configPath).absolutePath();
+}
+
+Target connectionFrom(const QCommandLineParser& p, const QString& prefix, bool defaultConfig)
+{
+    Target t;
+    auto value = [&](const char* name) { return p.value(prefix + QLatin1String(name)); };
+    t.configPath = value("config");
+    const QString sqlite = value("sqlite");
+    const bool pg = p.isSet(prefix + QStringLiteral("pg-server")) ||
+                    p.isSet(prefix + QStringLiteral("pg-database"));
+    if (!sqlite.isEmpty() && pg)
+        throw UsageError{QStringLiteral("--%1sqlite 和 --%1pg-* 只能选一种").arg(prefix)};
+    if (!sqlite.isEmpty()) {
+        // A relative file lives beside the config when one is named, as the programs read it.
+        const QString base = t.configPath.isEmpty() ? QDir::currentPath() : configDir(t.configPath);
+        t.settings.engine = db::Engine::SQLite;
+        t.settings.database = QDir::cleanPath(QDir(base).absoluteFilePath(sqlite));
+        t.explicitSettings = true;
+        return t;
+    }
+    if (pg) {
+        t.settings.engine = db::Engine::PostgreSQL;
+        t.settings.server = value("pg-server");
+        t.settings.database = value("pg-database");
+        t.settings.user = value("pg-user");
+        t.settings.password = value("pg-password");
+        if (t.settings.database.isEmpty())
+            throw UsageError{QStringLiteral("缺少 --%1pg-database").arg(prefix)};
+        t.explicitSettings = true;
+        return t;
+    }
+    if (t.configPath.isEmpty() && defaultConfig)
+        t.configPath = QDir(programDir()).filePath(QStringLiteral("Config.ini"));
+    if (t.configPath.isEmpty())
+        throw UsageError{QStringLiteral("请用 --%1config、--%1sqlite 或 --%1pg-database 指定数据库")
+                             .arg(prefix)};
+    IniFile ini(t.configPath);
+    if (!ini.load())
+        throw UsageError{QStringLiteral("读不到配置文件 %1").arg(t.configPath)};
+    t.settings = settingsFromConfig(ini, configDir(t.configPath));
+    if (t.settings.database.isEmpty())
+        throw UsageError{QStringLiteral("%1 的 DBConn 节没有指定数据库").arg(t.configPath)};
+    return t;
+}
+
+void openOrThrow(db::Connection& conn, const db::ConnectionSettings& s)
+{
+    QString error;
+    if (!conn.open(s, &error))
+        throw db::DbError(error);
+}
+
+database::ProgressFn progressToStderr(const QString& what)
+{
+    return [what](int percent, const QString& detail) {
+        err() << what << QStringLiteral(": ") << percent << QStringLiteral("%");
+        if (!detail.isEmpty())
+            err() << QStringLiteral(" (") << detail << QStringLiteral(")");
+        err() << Qt::endl;
+    };
+}
+
+int runInit(const QCommandLineParser& p)
+{
+    const Target t = connectionFrom(p, QString(), false);
+    if (p.isSet(QStringLiteral("force"))) {
+        try {
+            database::dropDatabase(t.settings);
+        } catch (const db::DbError&) {
+            // Nothing to drop; creating it below reports any real trouble.
+        }
+    }
+    try {
+        database::createEmptyDatabase(t.settings);
+    } catch (const db::DbError& e) {
+        throw db::DbError(e.message() + QStringLiteral("（已存在的数据库可加 --force 先删除）"));
+    }
+    db::Connection conn;
+    openOrThrow(conn, t.settings);
+    database::initialize(conn);
+    out() << QStringLiteral("已创建并初始化 %1，结构版本 %2")
+                 .arg(t.settings.describe())
+                 .arg(database::schemaVersion(conn))
+          << Qt::endl;
+    if (t.explicitSettings && !t.configPath.isEmpty()) {
+        QDir().mkpath(configDir(t.configPath));
+        IniFile ini(t.configPath);
+        ini.load(); // a new file is fine; an existing one keeps its other sections
+        writeSettingsToConfig(ini, t.settings, configDir(t.configPath));
+        if (!ini.save())
+            throw db::DbError(QStringLiteral("无法写入 %1").arg(t.configPath));
+        out() << QStringLiteral("已写入 %1 的 DBConn 节").arg(t.configPath) << Qt::endl;
+    }
+    return 0;
+}
+
+int runCheck(const QCommandLineParser& p)
+{
+    const Target t = connectionFrom(p, QString(), true);
+    db::Connection conn;
+    openOrThrow(conn, t.settings);
+    out() << t.settings.describe() << Qt::endl;
+    out() << QStringLiteral("结构版本: %1（本程序: %2）")
+                 .arg(database::schemaVersion(conn))
+                 .arg(database::currentSchemaVersion())
+          << Qt::endl;
+    QStringList problems = database::check(conn);
+    if (conn.isSqlite()) {
+        QSqlQuery q = conn.query(QStringLiteral("pragma integrity_check"));
+        while (q.next()) {
+            const QString line = q.value(0).toString();
+            if (line != QLatin1String("ok"))
+                problems << QStringLiteral("SQLite 完整性检查: ") + line;
+        }
+    }
+    if (problems.isEmpty()) {
+        out() << QStringLiteral("没有发现问题") << Qt::endl;
+        return 0;
+    }
+    for (const QString& problem : std::as_const(problems))
+        out() << QStringLiteral("问题: ") << problem << Qt::endl;
+    return 1;
+}
+
+int runMigrate(const QCommandLineParser& p)
+{
+    const Target t = connectionFrom(p, QString(), true);
+    db::Connection conn;
+    openOrThrow(conn, t.settings);
+    const int before = database::schemaVersion(conn);
+    database::migrate(conn);
+    out() << QStringLiteral("结构版本 %1 → %2").arg(before).arg(database::schemaVersion(conn))
+          << Qt::endl;
+    return 0;
+}
+
+int runDemo(const QCommandLineParser& p)
+{
+    bool ok = false;
+    const int customers = p.value(QStringLiteral("customers")).toInt(&ok);
+    if (!ok || customers <= 0)
+        throw UsageError{QStringLiteral("--customers 须为正整数")};
+    quint32 seed = 1;
+    if (p.isSet(QStringLiteral("seed"))) {
+        seed = p.value(QStringLiteral("seed")).toUInt(&ok);
+        if (!ok)
+            throw UsageError{QStringLiteral("--seed 须为非负整数")};
+    }
+    const Target t = connectionFrom(p, QString(), true);
+    db::Connection conn;
+    openOrThrow(conn, t.settings);
+    QElapsedTimer timer;
+    timer.start();
+    database::DemoOptions options;
+    options.customers = customers;
+    options.seed = seed;
+    options.progress = progressToStderr(QStringLiteral("demo"));
+    const database::DemoSummary s = database::createDemoData(conn, options);
+    out() << QStringLiteral("演示数据已写入 %1（%2 秒）")
+                 .arg(t.settings.describe())
+                 .arg(timer.elapsed() / 1000.0, 0, 'f', 1)
+          << Qt::endl
+          << QStringLiteral("客户 %1 个（编号 %2-%3），联系人 %4，联系记录 %5（提醒 %6），"
+                            "新展会 %7，服务记录 %8，财务记录 %9")
+                 .arg(s.customers)
+                 .arg(s.firstCode)
+                 .arg(s.firstCode + s.customers - 1)
+                 .arg(s.contacts)
+                 .arg(s.schedules)
+                 .arg(s.reminders)
+                 .arg(s.exhibitions)
+                 .arg(s.serviceRows)
+                 .arg(s.financeRows)
+          << Qt::endl
+          << QStringLiteral("演示业务员（普通用户，空密码）: ")
+          << s.users.join(QStringLiteral("、")) << Qt::endl;
+    return 0;
+}
+
+int runCopy(const QCommandLineParser& p)
+{
+    const Target from = connectionFrom(p, QStringLiteral("from-"), false);
+    const Target to = connectionFrom(p, QStringLiteral("to-"), false);
+    QElapsedTimer timer;
+    timer.start();
+    const database::CopyResult r = database::copyDatabase(from.settings, to.settings,
+                                                          progressToStderr(QStringLiteral("copy")));
+    int width = 5;
+    for (const database::TableCount& c : r.tables)
+        width = qMax(width, int(c.table.size()));
+    out() << QStringLiteral("%1 %2 %3")
+                 .arg(QStringLiteral("table"), -width)
+                 .arg(QStringLiteral("source"), 10)
+                 .arg(QStringLiteral("target"), 10)
+          << Qt::endl;
+    for (const database::TableCount& c : r.tables) {
+        out() << QStringLiteral("%1 %2 %3%4")
+                     .arg(c.table, -width)
+                     .arg(c.source, 10)
+                     .arg(c.target, 10)
+                     .arg(c.source == c.target ? QString() : QStringLiteral("  ≠"))
+              << Qt::endl;
+    }
+    if (!r.committed) {
+        err() << QStringLiteral("行数不一致，复制已撤销，目标数据库没有改变") << Qt::endl;
+        return 1;
+    }
+    out() << QStringLiteral("已从 %1 复制到 %2（%3 秒）")
+                 .arg(from.settings.describe(), to.settings.describe())
+                 .arg(timer.elapsed() / 1000.0, 0, 'f', 1)
+          << Qt::endl;
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("crmdb"));
+
+    QCommandLineParser p;
+    p.setApplicationDescription(
+        QStringLiteral("CRM 数据库工具\n"
+                       "  init     创建空数据库并写入初始数据（--force 先删除已有的）\n"
+                       "  check    显示结构版本并检查数据库\n"
+                       "  migrate  把数据库升级到本程序的结构版本\n"
+                       "  demo     写入演示数据（--customers N [--seed S]）\n"
+                       "  copy     把一个数据库整个复制到另一个（--from-* 与 --to-*）\n"
+                       "未指定数据库时，check、migrate 和 demo 读取程序目录下的 Config.ini。"));
+    p.addHelpOption();
+    p.addPositionalArgument(QStringLiteral("command"),
+                            QStringLiteral("init | check | migrate | demo | copy"));
+    addConnectionOptions(p, QString(), QString());
+    addConnectionOptions(p, QStringLiteral("from-"), QStringLiteral("源: "));
+    addConnectionOptions(p, QStringLiteral("to-"), QStringLiteral("目标: "));
+    p.addOption({QStringLiteral("force"), QStringLiteral("init: 先删除已有的数据库")});
+    p.addOption({QStringLiteral("customers"), QStringLiteral("demo: 客户数"), QStringLiteral("n")});
+    p.addOption(
+        {QStringLiteral("seed"), QStringLiteral("demo: 随机种子（默认 1）"), QStringLiteral("s")});
+    p.process(app);
+
+    const QStringList args = p.positionalArguments();
+    if (args.size() != 1) {
+        err() << QStringLiteral(
+                     "请给出一个命令：init、check、migrate、demo 或 copy（--help 查看用法）")
+              << Qt::endl;
+        return 2;
+    }
+    const QString command = args.first();
+    try {
+        if (command == QLatin1String("init"))
+            return runInit(p);
+        if (command == QLatin1String("check"))
+            return runCheck(p);
+        if (command == QLatin1String("migrate"))
+            return runMigrate(p);
+        if (command == QLatin1String("demo"))
+            return runDemo(p);
+        if (command == QLatin1String("copy"))
+            return runCopy(p);
+        err() << QStringLiteral("未知命令 %1（--help 查看用法）").arg(command) << Qt::endl;
+        return 2;
+    } catch (const UsageError& e) {
+        err() << e.message << Qt::endl;
+        return 2;
+    } catch (const db::DbError& e) {
+        err() << QStringLiteral("错误: ") << e.message() << Qt::endl;
+        if (!e.statement().isEmpty())
+            err() << QStringLiteral("语句: ") << e.statement().left(500) << Qt::endl;
+        return 1;
+    }
+}
