@@ -18,6 +18,8 @@ int schemaVersion(db::Connection& conn);
 void createSchema(db::Connection& conn);
 // Applies the migrations from the stored version up to the current one, in one transaction.
 void migrate(db::Connection& conn);
+// Applies the migrations up to targetVersion only (tests build databases of older versions).
+void migrate(db::Connection& conn, int targetVersion);
 // Schema version, missing tables or columns, duplicate customer codes...; empty when sound.
 QStringList check(db::Connection& conn);
 
