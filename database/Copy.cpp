@@ -459,7 +459,9 @@ CopyResult copyDatabase(db::Connection& source, db::Connection& target, const Pr
 
     bool same = true;
     for (const Plan& p : std::as_const(plans)) {
-        TableCount c{p.target, p.rows, countRows(target, p.target)};
+        // PostgreSQL's catalogue folds names to lower case; SQLite keeps the schema's spelling.
+        const QString shown = target.isSqlite() || !source.isSqlite() ? p.target : p.source;
+        TableCount c{shown, p.rows, countRows(target, p.target)};
         same = same && c.source == c.target;
         result.tables << c;
     }

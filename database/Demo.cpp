@@ -1,6 +1,7 @@
 #include "Demo.h"
 
 #include "Clock.h"
+#include "Schema.h"
 #include "SqlText.h"
 
 #include <QHash>
@@ -578,6 +579,13 @@ QString Generator::personName(const Pair** surname, const Pair** given)
 
 DemoSummary Generator::run()
 {
+    const int version = schemaVersion(m_conn);
+    if (version != currentSchemaVersion())
+        throw db::DbError(
+            QStringLiteral("数据库结构版本是 %1，本程序需要版本 %2：请先运行 crmdb init 或 "
+                           "crmdb migrate")
+                .arg(version)
+                .arg(currentSchemaVersion()));
     db::Transaction tx(m_conn);
     m_codes = readCodes(m_conn);
     m_users = ensureUsers(m_conn, m_codes);
@@ -903,8 +911,11 @@ void Generator::writeServices(const Customer& c)
         const bool advert = m_rng.chance(20);
         static const int advPrices[] = {3000, 5000, 8000, 12000};
         const double advPrice = advert ? m_rng.pick(advPrices) : 0;
-        const bool signed_ = m_rng.chance(70);
-        const bool manual = m_rng.chance(40);
+        // Nothing is signed, sent or paid after "now".
+        const QDate signedOn = e.start.addDays(-m_rng.range(30, 200));
+        const bool signed_ = m_rng.chance(70) && signedOn <= m_today;
+        const QDate manualOn = e.start.addDays(-m_rng.range(10, 60));
+        const bool manual = m_rng.chance(40) && manualOn <= m_today;
         const QString boothType = m_rng.pick(standard ? m_codes.shellBooths : m_codes.spaceBooths);
         m_exhibit->add(
             {c.code,
@@ -927,9 +938,9 @@ void Generator::writeServices(const Customer& c)
              advert ? QVariant(QStringLiteral("%1 产品形象广告").arg(c.company)) : QVariant(),
              advert ? QVariant(advPrice) : QVariant(),
              signed_ ? 1 : 0,
-             signed_ ? QVariant(e.start.addDays(-m_rng.range(30, 200))) : QVariant(),
+             signed_ ? QVariant(signedOn) : QVariant(),
              manual ? 1 : 0,
-             manual ? QVariant(e.start.addDays(-m_rng.range(10, 60))) : QVariant(),
+             manual ? QVariant(manualOn) : QVariant(),
              rival ? 1 : 0,
              rival ? QVariant(m_rng.pick(m_codes.rivals)) : QVariant(),
              m_rng.chance(10) ? QVariant(QStringLiteral("要求靠近主通道")) : QVariant()});
@@ -1019,49 +1030,56 @@ void Generator::writeServices(const Customer& c)
         if (!m_rng.chance(80))
             continue;
         // Instalments: the advance first, later ones as the exhibition nears.
-        const int paidCount = m_rng.range(0, 3);
+        const int planned = m_rng.range(0, 3);
+        const QDate firstDue = e.start.addDays(-m_rng.range(90, 150));
+        int paidCount = 0;
+        QDate lastPaid;
         double paid = 0;
         QVariantList amounts, dates;
         double left = receivable;
         for (int i = 0; i < 5; ++i) {
-            if (i < paidCount && left > 0) {
-                const double part = i == paidCount - 1 && m_rng.chance(60)
+            const QDate due = firstDue.addDays(i * 30);
+            if (i < planned && left > 0 && due <= m_today) {
+                const double part = i == planned - 1 && m_rng.chance(60)
                                         ? left
                                         : std::round(left * m_rng.range(30, 60) / 100.0);
                 amounts << part;
-                dates << e.start.addDays(-m_rng.range(60, 150) + i * 30);
+                dates << due;
                 paid += part;
                 left -= part;
+                lastPaid = due;
+                ++paidCount;
             } else {
                 amounts << QVariant();
                 dates << QVariant();
             }
         }
         const bool invoiced = paid > 0 && m_rng.chance(60);
-        m_finance->add({c.code,
-                        e.name,
-                        receivable,
-                        paid,
-                        amounts.at(0),
-                        amounts.at(1),
-                        amounts.at(2),
-                        amounts.at(3),
-                        amounts.at(4),
-                        dates.at(0),
-                        dates.at(1),
-                        dates.at(2),
-                        dates.at(3),
-                        dates.at(4),
-                        invoiced ? QVariant(paid) : QVariant(),
-                        qMax(0.0, receivable - paid),
-                        paidCount,
-                        m_rng.pick(m_codes.payTypes),
-                        m_rng.pick(m_codes.banks),
-                        invoiced ? 1 : 0,
-                        invoiced ? QVariant(e.start.addDays(-m_rng.range(5, 40))) : QVariant(),
-                        invoiced ? QVariant(m_rng.digits(8)) : QVariant(),
-                        invoiced ? QVariant(contactName) : QVariant(),
-                        QVariant()});
+        m_finance->add(
+            {c.code,
+             e.name,
+             receivable,
+             paid,
+             amounts.at(0),
+             amounts.at(1),
+             amounts.at(2),
+             amounts.at(3),
+             amounts.at(4),
+             dates.at(0),
+             dates.at(1),
+             dates.at(2),
+             dates.at(3),
+             dates.at(4),
+             invoiced ? QVariant(paid) : QVariant(),
+             qMax(0.0, receivable - paid),
+             paidCount,
+             m_rng.pick(m_codes.payTypes),
+             m_rng.pick(m_codes.banks),
+             invoiced ? 1 : 0,
+             invoiced ? QVariant(qMin(lastPaid.addDays(m_rng.range(0, 10)), m_today)) : QVariant(),
+             invoiced ? QVariant(m_rng.digits(8)) : QVariant(),
+             invoiced ? QVariant(contactName) : QVariant(),
+             QVariant()});
         ++m_summary.financeRows;
     }
 }
