@@ -131,17 +131,21 @@ database::ProgressFn progressToStderr(const QString& what)
 int runInit(const QCommandLineParser& p)
 {
     const Target t = connectionFrom(p, QString(), false);
+    QString dropError;
     if (p.isSet(QStringLiteral("force"))) {
         try {
             database::dropDatabase(t.settings);
-        } catch (const db::DbError&) {
-            // Nothing to drop; creating it below reports any real trouble.
+        } catch (const db::DbError& e) {
+            dropError = e.message(); // nothing to drop is fine; otherwise told below
         }
     }
     try {
         database::createEmptyDatabase(t.settings);
     } catch (const db::DbError& e) {
-        throw db::DbError(e.message() + QStringLiteral("（已存在的数据库可加 --force 先删除）"));
+        throw db::DbError(e.message() +
+                          (dropError.isEmpty()
+                               ? QStringLiteral("（已存在的数据库可加 --force 先删除）")
+                               : QStringLiteral("（删除失败: %1）").arg(dropError)));
     }
     db::Connection conn;
     openOrThrow(conn, t.settings);
