@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QSet>
 
 namespace crm::database {
@@ -294,8 +295,20 @@ void dropDatabase(const db::ConnectionSettings& settings)
     }
     db::Connection admin;
     openMaintenance(admin, settings);
-    admin.exec(QStringLiteral("drop database if exists %1 with (force)")
-                   .arg(quotedIdentifier(settings.database)));
+    const QString name = quotedIdentifier(settings.database);
+    // "with (force)" needs rights over every connected backend; an autovacuum worker can refuse
+    // it to a non-superuser for a moment, so fall back to a plain drop and retry briefly.
+    for (int attempt = 0;; ++attempt) {
+        try {
+            admin.exec(attempt == 0 ? QStringLiteral("drop database if exists %1 with (force)").arg(name)
+                                    : QStringLiteral("drop database if exists %1").arg(name));
+            return;
+        } catch (const db::DbError&) {
+            if (attempt >= 30)
+                throw;
+            QThread::msleep(200);
+        }
+    }
 }
 
 } // namespace crm::database

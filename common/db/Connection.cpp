@@ -94,12 +94,17 @@ bool Connection::openImpl(const ConnectionSettings& settings, bool create, QStri
             return fail(QStringLiteral("没有指定数据库文件"));
         if (!create && !QFileInfo::exists(settings.database))
             return fail(QStringLiteral("数据库文件不存在: %1").arg(settings.database));
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        db.setDatabaseName(settings.database);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-        if (!db.open())
-            return fail(QStringLiteral("无法打开 %1: %2").arg(settings.describe(),
-                                                             errorText(db.lastError())));
+        QString openError;
+        {
+            // The handle must be gone before fail() removes the connection.
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+            db.setDatabaseName(settings.database);
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+            if (!db.open())
+                openError = errorText(db.lastError());
+        }
+        if (!openError.isEmpty())
+            return fail(QStringLiteral("无法打开 %1: %2").arg(settings.describe(), openError));
         registerSqliteFunctions();
         try {
             query(QStringLiteral("pragma journal_mode=WAL"));
@@ -110,28 +115,32 @@ bool Connection::openImpl(const ConnectionSettings& settings, bool create, QStri
         return true;
     }
 
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
-    QString host = settings.server.trimmed();
-    if (host == QLatin1String("(local)") || host == QLatin1String("(Local)"))
-        host.clear();
-    int port = 0;
-    const int sep = host.lastIndexOf(QRegularExpression(QStringLiteral("[:,]")));
-    if (sep > 0 && !host.contains(QLatin1Char(']')) && host.count(QLatin1Char(':')) <= 1) {
-        port = host.mid(sep + 1).toInt();
-        host = host.left(sep);
+    QString openError;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
+        QString host = settings.server.trimmed();
+        if (host == QLatin1String("(local)") || host == QLatin1String("(Local)"))
+            host.clear();
+        int port = 0;
+        const int sep = host.lastIndexOf(QRegularExpression(QStringLiteral("[:,]")));
+        if (sep > 0 && !host.contains(QLatin1Char(']')) && host.count(QLatin1Char(':')) <= 1) {
+            port = host.mid(sep + 1).toInt();
+            host = host.left(sep);
+        }
+        if (!host.isEmpty())
+            db.setHostName(host);
+        if (port > 0)
+            db.setPort(port);
+        db.setDatabaseName(settings.database);
+        db.setUserName(settings.user);
+        db.setPassword(settings.password);
+        db.setConnectOptions(
+            QStringLiteral("connect_timeout=%1").arg(qMax(1, settings.connectTimeoutSecs)));
+        if (!db.open())
+            openError = errorText(db.lastError());
     }
-    if (!host.isEmpty())
-        db.setHostName(host);
-    if (port > 0)
-        db.setPort(port);
-    db.setDatabaseName(settings.database);
-    db.setUserName(settings.user);
-    db.setPassword(settings.password);
-    db.setConnectOptions(
-        QStringLiteral("connect_timeout=%1").arg(qMax(1, settings.connectTimeoutSecs)));
-    if (!db.open())
-        return fail(QStringLiteral("无法连接 %1: %2").arg(settings.describe(),
-                                                         errorText(db.lastError())));
+    if (!openError.isEmpty())
+        return fail(QStringLiteral("无法连接 %1: %2").arg(settings.describe(), openError));
     try {
         exec(QStringLiteral("set client_min_messages to warning"));
         exec(QStringLiteral("set datestyle to ISO, YMD"));
