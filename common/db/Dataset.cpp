@@ -527,7 +527,10 @@ void Dataset::readRowsQt(const QString& sql)
             if (v.isNull())
                 continue;
             if (m_store.kind(c) == FieldKind::Text) {
-                const QByteArray b = v.toString().toUtf8();
+                // Times of day read as text the way SQLite stores them, without milliseconds.
+                const QByteArray b = v.metaType().id() == QMetaType::QTime
+                                         ? v.toTime().toString(QStringLiteral("hh:mm:ss")).toUtf8()
+                                         : v.toString().toUtf8();
                 m_store.setText(row, c, b.constData(), size_t(b.size()));
             } else {
                 m_store.setValue(row, c, v);

@@ -111,6 +111,12 @@ TEST_P(DatasetTest, TypedValuesComeBackTheSameOnBothEngines)
     EXPECT_EQ(ds.fieldText("F_Mem"), "it's \\ -- ;");
     EXPECT_TRUE(ds.field("F_Price1").isNull());
 
+    conn().exec("update Custom set F_Time='07:08:09' where CustCode=1");
+    Dataset times(&conn());
+    times.setSql("select F_Time from Custom where CustCode=1");
+    times.open();
+    EXPECT_EQ(times.fieldText("F_Time"), "07:08:09");
+
     Dataset expr(&conn());
     expr.setSql("select max(CustCode)+1 as NextCode, count(*) as N from Custom");
     expr.open();
