@@ -1,0 +1,225 @@
+#include "OnlineSessions.h"
+
+#include "SqlText.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <QSysInfo>
+
+namespace crm::sessions {
+
+namespace {
+
+// Every session time is written and compared with the database server's clock.
+QString nowSql(const db::Connection& conn)
+{
+    return conn.isSqlite() ? QStringLiteral("datetime('now','localtime')")
+                           : QStringLiteral("localtimestamp(0)");
+}
+
+QString secondsAgoSql(const db::Connection& conn, int secs)
+{
+    return conn.isSqlite()
+               ? QStringLiteral("datetime('now','localtime','-%1 seconds')").arg(secs)
+               : QStringLiteral("(localtimestamp(0) - interval '%1 seconds')").arg(secs);
+}
+
+QDateTime toDateTime(const QVariant& v)
+{
+    if (v.isNull())
+        return {};
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime();
+    const QString text = v.toString().trimmed();
+    QDateTime dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    if (!dt.isValid())
+        dt = QDateTime::fromString(text, Qt::ISODate);
+    return dt;
+}
+
+QString durationText(qint64 secs)
+{
+    secs = qMax<qint64>(0, secs);
+    return QStringLiteral("%1:%2:%3")
+        .arg(secs / 3600, 2, 10, QLatin1Char('0'))
+        .arg(secs / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(secs % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString liveConsoleCondition(const db::Connection& conn, const QString& name)
+{
+    return QStringLiteral("F_Name=%1 and F_Beat>=%2")
+        .arg(sql::q(name), secondsAgoSql(conn, kConsoleStaleSecs));
+}
+
+bool consoleRunning(db::Connection& conn, const QString& name)
+{
+    return conn.scalar(QStringLiteral("select count(*) from T_ServerHeartbeat where ") +
+                       liveConsoleCondition(conn, name))
+               .toInt() > 0;
+}
+
+} // namespace
+
+QString serverTableName(const QString& industryCode, const QString& versionText)
+{
+    return QStringLiteral("TServer_") + industryCode + QStringLiteral("_A_") + versionText.left(2);
+}
+
+QDateTime databaseNow(db::Connection& conn)
+{
+    return toDateTime(conn.scalar(QStringLiteral("select ") + nowSql(conn)));
+}
+
+ProcessId ProcessId::current()
+{
+    return {QSysInfo::machineHostName(), QCoreApplication::applicationPid()};
+}
+
+ConsoleSession::ConsoleSession(db::Connection& conn, QString name, ProcessId self)
+    : m_conn(conn), m_name(std::move(name)), m_self(std::move(self))
+{
+}
+
+void ConsoleSession::insertRow()
+{
+    m_rowId = m_conn.insert(
+        QStringLiteral("insert into T_ServerHeartbeat (F_Name, F_Host, F_Pid, F_StartedAt, F_Beat) "
+                       "values (%1, %2, %3, %4, %4)")
+            .arg(sql::q(m_name), sql::q(m_self.host), sql::num(m_self.pid), nowSql(m_conn)),
+        QStringLiteral("F_ID"));
+}
+
+void ConsoleSession::start()
+{
+    db::Transaction t(m_conn);
+    // Rows of consoles that died without stopping, and of an earlier start of this process.
+    m_conn.exec(QStringLiteral("delete from T_ServerHeartbeat where F_Beat<%1 or (F_Host=%2 and "
+                               "F_Pid=%3)")
+                    .arg(secondsAgoSql(m_conn, kConsoleStaleSecs), sql::q(m_self.host),
+                         sql::num(m_self.pid)));
+    insertRow();
+    t.commit();
+}
+
+void ConsoleSession::beat()
+{
+    if (m_rowId > 0) {
+        QSqlQuery q = m_conn.query(QStringLiteral("update T_ServerHeartbeat set F_Beat=%1 where "
+                                                  "F_ID=%2")
+                                       .arg(nowSql(m_conn), sql::num(m_rowId)));
+        if (q.numRowsAffected() > 0)
+            return;
+    }
+    // The row vanished (a restore, a clean-up by hand): the console is still here.
+    insertRow();
+}
+
+void ConsoleSession::stop()
+{
+    if (m_rowId <= 0)
+        return;
+    db::Transaction t(m_conn);
+    m_conn.exec(
+        QStringLiteral("delete from T_ServerHeartbeat where F_ID=%1").arg(sql::num(m_rowId)));
+    m_rowId = 0;
+    // Clients end at their next check once no console beats, so their sessions go with it and
+    // the users can log in again as soon as a console runs.
+    if (!consoleRunning(m_conn, m_name))
+        m_conn.exec(QStringLiteral("delete from T_OnlineUsers"));
+    t.commit();
+}
+
+int ConsoleSession::countOnlineUsers()
+{
+    m_conn.exec(QStringLiteral("delete from T_OnlineUsers where F_LastBeat<%1")
+                    .arg(secondsAgoSql(m_conn, kSessionStaleSecs)));
+    return m_conn.scalar(QStringLiteral("select count(*) from T_OnlineUsers")).toInt();
+}
+
+QList<OnlineUser> ConsoleSession::onlineUsers()
+{
+    const QDateTime now = databaseNow(m_conn);
+    QSqlQuery q = m_conn.query(QStringLiteral("select F_ID, F_User, F_LoginTime, F_Memo from "
+                                              "T_OnlineUsers where F_LastBeat>=%1 order by "
+                                              "F_LoginTime, F_ID")
+                                   .arg(secondsAgoSql(m_conn, kSessionStaleSecs)));
+    QList<OnlineUser> users;
+    while (q.next()) {
+        OnlineUser u;
+        u.id = q.value(0).toLongLong();
+        u.user = q.value(1).toString();
+        u.loginTime = toDateTime(q.value(2));
+        u.timeOnline = durationText(u.loginTime.isValid() ? u.loginTime.secsTo(now) : 0);
+        u.memo = q.value(3).toString();
+        users << u;
+    }
+    return users;
+}
+
+int checkServerUsers(db::Connection& conn, const QString& serverTable, const QString& user,
+                     const QString& memo, const ProcessId& client)
+{
+    db::Transaction t(conn);
+    // Two clients checking the same name at once must not both register it. PostgreSQL: a lock
+    // per name; SQLite: the delete below takes the write lock before anything is read.
+    if (!conn.isSqlite())
+        conn.scalar(QStringLiteral("select pg_advisory_xact_lock(7411, hashtext(lower(%1)))")
+                        .arg(sql::q(user)));
+    conn.exec(QStringLiteral("delete from T_OnlineUsers where F_User=%1 and F_LastBeat<%2")
+                  .arg(sql::q(user), secondsAgoSql(conn, kSessionStaleSecs)));
+    if (!consoleRunning(conn, serverTable)) {
+        t.commit();
+        return 0;
+    }
+
+    QSqlQuery live = conn.query(
+        QStringLiteral("select F_ID from T_OnlineUsers where F_User=%1 and F_Host=%2 and F_Pid=%3")
+            .arg(sql::q(user), sql::q(client.host), sql::num(client.pid)));
+    if (live.next()) {
+        const qint64 id = live.value(0).toLongLong();
+        live.finish();
+        conn.exec(QStringLiteral("update T_OnlineUsers set F_LastBeat=%1 where F_ID=%2")
+                      .arg(nowSql(conn), sql::num(id)));
+        t.commit();
+        return 2;
+    }
+    live.finish();
+    if (conn.scalar(QStringLiteral("select count(*) from T_OnlineUsers where F_User=%1")
+                        .arg(sql::q(user)))
+            .toInt() > 0) {
+        t.commit();
+        return 2;
+    }
+
+    const QString remark =
+        memo.isEmpty() ? QStringLiteral("%1 (%2)").arg(client.host).arg(client.pid) : memo;
+    conn.exec(QStringLiteral("insert into T_OnlineUsers (F_User, F_Host, F_Pid, F_LoginTime, "
+                             "F_LastBeat, F_Memo) values (%1, %2, %3, %4, %4, %5)")
+                  .arg(sql::q(user), sql::q(client.host), sql::num(client.pid), nowSql(conn),
+                       sql::q(remark)));
+    t.commit();
+    return 1;
+}
+
+void logoutUser(db::Connection& conn, const QString& user)
+{
+    conn.exec(QStringLiteral("delete from T_OnlineUsers where F_User=%1").arg(sql::q(user)));
+}
+
+int onlineUsers(db::Connection& conn, const QString& serverTable)
+{
+    const QVariant lastBeat =
+        conn.scalar(QStringLiteral("select max(F_Beat) from T_ServerHeartbeat where ") +
+                    liveConsoleCondition(conn, serverTable));
+    if (lastBeat.isNull())
+        return -1;
+    return conn
+        .scalar(QStringLiteral("select count(*) from T_OnlineUsers where F_LastBeat>=%1 and "
+                               "F_LoginTime<(select max(F_Beat) from T_ServerHeartbeat where %2)")
+                    .arg(secondsAgoSql(conn, kSessionStaleSecs),
+                         liveConsoleCondition(conn, serverTable)))
+        .toInt();
+}
+
+} // namespace crm::sessions
