@@ -1,0 +1,108 @@
+#include "ServerDataModule.h"
+
+#include "DbConfig.h"
+#include "Ports.h"
+#include "Scramble.h"
+
+#include <QFileInfo>
+#include <QNetworkInterface>
+#include <QRegularExpression>
+#include <QSysInfo>
+
+namespace crm::server {
+
+namespace {
+
+// The host part of "host", "host:port", "host,port" or "[v6]:port".
+QString hostPart(const QString& server)
+{
+    if (server.startsWith(QLatin1Char('['))) {
+        const int close = server.indexOf(QLatin1Char(']'));
+        return close > 0 ? server.mid(1, close - 1) : server.mid(1);
+    }
+    if (server.count(QLatin1Char(':')) > 1)
+        return server; // a bare IPv6 address
+    const int sep = server.indexOf(QRegularExpression(QStringLiteral("[:,]")));
+    return sep >= 0 ? server.left(sep) : server;
+}
+
+} // namespace
+
+bool isLocalServerName(const QString& server, const QString& machineName,
+                       const QList<QHostAddress>& localAddresses)
+{
+    const QString host = hostPart(server.trimmed());
+    if (host.isEmpty() || host == QLatin1String("(local)") || host == QLatin1String("(Local)"))
+        return true;
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (!machineName.isEmpty() && host == machineName)
+        return true;
+    const QHostAddress address(host);
+    if (address.isNull())
+        return false;
+    return address.isLoopback() || localAddresses.contains(address);
+}
+
+bool isLocalServerName(const QString& server)
+{
+    return isLocalServerName(server, QSysInfo::machineHostName(),
+                             QNetworkInterface::allAddresses());
+}
+
+ServerDataModule::ServerDataModule(QString programDir)
+    : m_programDir(std::move(programDir)), m_config(m_programDir + QStringLiteral("/Config.ini"))
+{
+}
+
+ServerDataModule::Outcome ServerDataModule::open()
+{
+    m_config.load(); // a missing file gives empty values: the connection then fails
+    db::ConnectionSettings settings = settingsFromConfig(m_config, m_programDir);
+    settings.connectTimeoutSecs = 15;
+
+    if (settings.engine == db::Engine::PostgreSQL && !isLocalServerName(settings.server)) {
+        ui::ShowMsg(
+            QStringLiteral("该软件只能在本机的服务器端运行！现在连的是客户端，软件不能运行！"),
+            ui::MsgWarning);
+        return Outcome::NotLocal;
+    }
+    if (tryConnect(settings))
+        return Outcome::Connected;
+
+    const int isInternet =
+        m_config.readInteger(QStringLiteral("config"), QStringLiteral("IsInternet"), -1);
+    if (isInternet == 1 && m_addressLookup) {
+        const QString address =
+            m_addressLookup(m_config.readString(QStringLiteral("config"), QStringLiteral("IpUrl")));
+        if (!address.isEmpty()) {
+            settings.server = address;
+            if (tryConnect(settings)) {
+                m_config.writeString(QStringLiteral("DBConn"), QStringLiteral("Server"),
+                                     ScrambleConfigValue(address));
+                return Outcome::Connected;
+            }
+        }
+    }
+    offerConfiguration();
+    return Outcome::Failed;
+}
+
+bool ServerDataModule::tryConnect(const db::ConnectionSettings& settings)
+{
+    return m_conn.open(settings);
+}
+
+void ServerDataModule::offerConfiguration()
+{
+    const auto answer = ui::messageBox(
+        nullptr, QStringLiteral("失败"), QStringLiteral("连接数据库失败,是否要重新配置数据库?"),
+        QMessageBox::Information, QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    const QString wizard = m_programDir + QStringLiteral("/ConnWizard");
+    if (QFileInfo(wizard).isExecutable())
+        ui::desktop().startProgram(wizard, {}, {});
+}
+
+} // namespace crm::server

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "IniFile.h"
+#include "db/Connection.h"
+
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace crm::server {
+
+// True when the PostgreSQL server named in Config.ini is this machine: empty, "(local)",
+// "(Local)", localhost, a loopback address or one of this machine's addresses, or this
+// machine's own name (exact), each with or without ":port".
+bool isLocalServerName(const QString& server, const QString& machineName,
+                       const QList<QHostAddress>& localAddresses = {});
+bool isLocalServerName(const QString& server); // this machine's name and addresses
+
+// The console's data module: Config.ini beside the program and the one connection. The
+// console must run beside its database, so a remote server is refused before any connection.
+class ServerDataModule
+{
+public:
+    enum class Outcome { Connected, NotLocal, Failed };
+
+    explicit ServerDataModule(QString programDir);
+
+    // Reads the settings, applies the local-only rule and connects. NotLocal and Failed have
+    // already told the user (and offered ConnWizard); the program then ends.
+    Outcome open();
+
+    // The address fall-back of the client (config/IsInternet = 1): given config/IpUrl, returns
+    // the server's new address, or an empty text when the service did not answer.
+    using AddressLookup = std::function<QString(const QString& ipUrl)>;
+    void setAddressLookup(AddressLookup lookup) { m_addressLookup = std::move(lookup); }
+
+    db::Connection& connection() { return m_conn; }
+    IniFile& config() { return m_config; }
+    const QString& programDir() const { return m_programDir; }
+
+private:
+    bool tryConnect(const db::ConnectionSettings& settings);
+    void offerConfiguration();
+
+    QString m_programDir;
+    IniFile m_config;
+    db::Connection m_conn;
+    AddressLookup m_addressLookup;
+};
+
+} // namespace crm::server

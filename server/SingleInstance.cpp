@@ -1,0 +1,69 @@
+#include "SingleInstance.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
+
+#include <unistd.h>
+
+namespace crm::server {
+
+namespace {
+const QByteArray kShow = QByteArrayLiteral("show\n");
+constexpr int kTimeoutMs = 1000;
+} // namespace
+
+SingleInstance::SingleInstance(QString name, QObject* parent)
+    : QObject(parent), m_name(std::move(name))
+{
+}
+
+SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::defaultName()
+{
+    return QStringLiteral("Veloran-crmserver-%1").arg(::getuid());
+}
+
+bool SingleInstance::otherRunning() const
+{
+    QLocalSocket socket;
+    socket.connectToServer(m_name);
+    return socket.waitForConnected(kTimeoutMs);
+}
+
+bool SingleInstance::bringOtherForward() const
+{
+    QLocalSocket socket;
+    socket.connectToServer(m_name);
+    if (!socket.waitForConnected(kTimeoutMs))
+        return false;
+    socket.write(kShow);
+    const bool written = socket.waitForBytesWritten(kTimeoutMs);
+    socket.disconnectFromServer();
+    return written;
+}
+
+bool SingleInstance::listen()
+{
+    if (m_server)
+        return true;
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // A console that crashed leaves its socket file behind; nobody answers on it (checked by
+    // otherRunning() before), so it is safe to remove.
+    QLocalServer::removeServer(m_name);
+    if (!m_server->listen(m_name))
+        return false;
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* s = m_server->nextPendingConnection()) {
+            connect(s, &QLocalSocket::readyRead, this, [this, s] {
+                if (s->readAll().contains("show"))
+                    Q_EMIT showRequested();
+            });
+            connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+        }
+    });
+    return true;
+}
+
+} // namespace crm::server

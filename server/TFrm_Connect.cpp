@@ -1,0 +1,383 @@
+#include "TFrm_Connect.h"
+
+#include "Autostart.h"
+#include "Backup.h"
+#include "Clock.h"
+#include "OnlineUserModel.h"
+#include "Ports.h"
+#include "ReleaseJob.h"
+#include "ServerConstants.h"
+#include "SqlHelpers.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTableView>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+namespace crm::server {
+
+namespace {
+
+const QString kOther = QStringLiteral("other");
+
+// BakTime is a date-time text of any common form; only its hours and minutes count.
+QTime timeOfBakTime(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral("(\\d{1,2}):(\\d{2})"));
+    const auto m = re.match(text);
+    if (!m.hasMatch())
+        return {};
+    return QTime(m.captured(1).toInt(), m.captured(2).toInt());
+}
+
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+TFrm_Connect::TFrm_Connect(db::Connection& conn, IniFile& config, QString programDir,
+                           QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_conn(conn), m_config(config), m_programDir(std::move(programDir)),
+      m_session(conn, consoleName())
+{
+    setObjectName(QStringLiteral("TFrm_Connect"));
+    setWindowTitle(QStringLiteral("客户关系管理服务器"));
+    buildLayout();
+    buildTray();
+
+    // The generic line shows no exhibition services: the clients read these switches.
+    if (industryCode() == QLatin1String("BASEKIT"))
+        ExecSqlQuiet(QStringLiteral("update info set F_UseExhibit=0,F_UseHuikan=0, "
+                                    "F_UseCommunion=0,F_UsePerson=0,F_UseExhibitTool=0,"
+                                    "F_UseBuild=0,F_UseHotel=0,F_UseOtherconfirm=0,"
+                                    "F_UseFinance=0"),
+                     m_conn);
+
+    try {
+        m_session.start();
+    } catch (const db::DbError&) {
+        // The next tick of the list timer registers the heartbeat again.
+    }
+
+    m_listTimer.setInterval(kListIntervalMs);
+    m_backupTimer.setInterval(kBackupIntervalMs);
+    m_releaseTimer.setInterval(kReleaseIntervalMs);
+    connect(&m_listTimer, &QTimer::timeout, this, &TFrm_Connect::refreshOnlineUsers);
+    connect(&m_backupTimer, &QTimer::timeout, this, &TFrm_Connect::checkBackup);
+    connect(&m_releaseTimer, &QTimer::timeout, this, &TFrm_Connect::runReleaseJob);
+    m_listTimer.start();
+    m_backupTimer.start();
+
+    loadBackupSettings();
+    QDir().mkpath(backup::backupFolder(m_programDir));
+
+    if (autostart::isEnabled()) {
+        m_autoRun->setChecked(true);
+        autoRunClicked(true); // keeps the entry pointing at this program
+    }
+
+    refreshOnlineUsers();
+    runReleaseJob();
+    m_releaseTimer.start();
+}
+
+TFrm_Connect::~TFrm_Connect()
+{
+    stopConsole();
+}
+
+void TFrm_Connect::buildLayout()
+{
+    auto* group = new QGroupBox(QStringLiteral("在线用户列表："), this);
+    group->setObjectName(QStringLiteral("GroupBox1"));
+    m_model = new OnlineUserModel(this);
+    m_grid = new QTableView(group);
+    m_grid->setObjectName(QStringLiteral("DBGrid1"));
+    m_grid->setModel(m_model);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->verticalHeader()->hide();
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    m_grid->setColumnWidth(0, 50);
+    m_grid->setColumnWidth(1, 100);
+    m_grid->setColumnWidth(2, 150);
+    m_grid->setColumnWidth(3, 90);
+    auto* groupLayout = new QVBoxLayout(group);
+    groupLayout->addWidget(m_grid);
+
+    m_count = new QLineEdit(this);
+    m_count->setObjectName(QStringLiteral("Edit_Count"));
+    m_count->setEnabled(false);
+    m_autoRun = new QCheckBox(QStringLiteral("开机自动运行"), this);
+    m_autoRun->setObjectName(QStringLiteral("chk_AutoRun"));
+    m_bakTime = new QCheckBox(QStringLiteral("备份时间"), this);
+    m_bakTime->setObjectName(QStringLiteral("chk_BakTime"));
+    m_bakTimeEdit = new QTimeEdit(this);
+    m_bakTimeEdit->setObjectName(QStringLiteral("DT_BakTime"));
+    m_bakTimeEdit->setDisplayFormat(QStringLiteral("HH:mm"));
+    m_restore = new QPushButton(QStringLiteral("备份还原"), this);
+    m_restore->setObjectName(QStringLiteral("Btn_Restore"));
+
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(m_count, 1);
+    bar->addWidget(m_autoRun);
+    bar->addWidget(m_bakTime);
+    bar->addWidget(m_bakTimeEdit);
+    bar->addWidget(m_restore);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(group, 1);
+    layout->addLayout(bar);
+    resize(640, 400);
+
+    connect(m_autoRun, &QCheckBox::clicked, this, &TFrm_Connect::autoRunClicked);
+    connect(m_bakTime, &QCheckBox::clicked, this, &TFrm_Connect::bakTimeClicked);
+    connect(m_bakTimeEdit, &QTimeEdit::timeChanged, this, &TFrm_Connect::bakTimeChanged);
+    connect(m_restore, &QPushButton::clicked, this, &TFrm_Connect::restoreBackup);
+
+    m_open = new QAction(QStringLiteral("打开"), this);
+    m_open->setObjectName(QStringLiteral("N1"));
+    m_close = new QAction(QStringLiteral("关闭"), this);
+    m_close->setObjectName(QStringLiteral("N2"));
+    connect(m_open, &QAction::triggered, this, &TFrm_Connect::openWindow);
+    connect(m_close, &QAction::triggered, this, &QWidget::close);
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("PopupMenu1"));
+    m_menu->addAction(m_open);
+    m_menu->addAction(m_close);
+    addAction(m_open);
+    addAction(m_close);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void TFrm_Connect::buildTray()
+{
+    const QIcon icon = style()->standardIcon(QStyle::SP_DriveNetIcon);
+    setWindowIcon(icon);
+    // Without a tray the window stays an ordinary window: hiding it would lose it.
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    m_tray = new QSystemTrayIcon(icon, this);
+    m_tray->setToolTip(QStringLiteral("客户关系管理系统 - 服务器设置"));
+    m_tray->setContextMenu(m_menu);
+    connect(m_tray, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
+                    openWindow();
+            });
+}
+
+void TFrm_Connect::showAtStart()
+{
+    if (m_tray) {
+        m_tray->show(); // minimised: only the tray icon is visible
+        return;
+    }
+    show();
+}
+
+void TFrm_Connect::loadBackupSettings()
+{
+    const QSignalBlocker blockTime(m_bakTimeEdit);
+    QTime t = timeOfBakTime(m_config.readString(kOther, QStringLiteral("BakTime")));
+    if (!t.isValid())
+        t = Clock::instance().now().time();
+    m_bakTimeEdit->setTime(QTime(t.hour(), t.minute()));
+    const bool on = m_config.readInteger(kOther, QStringLiteral("AutoBak"), 0) == 0;
+    m_bakTime->setChecked(on);
+    m_bakTimeEdit->setEnabled(on);
+}
+
+void TFrm_Connect::refreshOnlineUsers()
+{
+    m_listTimer.stop();
+    const QModelIndex current = m_grid->currentIndex();
+    const int oldRow = current.isValid() ? current.row() : -1;
+    const qint64 oldId = oldRow >= 0 ? m_model->users().value(oldRow).id : 0;
+    try {
+        m_session.beat();
+        const int count = m_session.countOnlineUsers();
+        m_model->setUsers(m_session.onlineUsers());
+        m_count->setText(QStringLiteral("当前有%1在线用户").arg(count));
+        m_count->setToolTip({});
+        int row = m_model->rowOfSession(oldId);
+        if (row < 0 && oldRow >= 0 && oldRow < m_model->rowCount())
+            row = oldRow;
+        if (row >= 0)
+            m_grid->setCurrentIndex(m_model->index(row, current.column()));
+    } catch (const db::DbError& e) {
+        // The heartbeat depends on this timer: keep trying, so the console recovers by itself
+        // when the database comes back, instead of letting every client end.
+        m_count->setText(QStringLiteral("数据库出错: ") + e.message());
+        m_count->setToolTip(e.message());
+    }
+    if (!m_ending)
+        m_listTimer.start();
+}
+
+void TFrm_Connect::checkBackup()
+{
+    m_backupTimer.stop();
+    const QDateTime now = Clock::instance().now();
+    const QString format = QStringLiteral("hh:mm");
+    if (m_bakTime->isChecked() &&
+        m_bakTimeEdit->time().toString(format) == now.time().toString(format)) {
+        const QString file = backup::dailyBackupFileName(m_programDir);
+        try {
+            backup::backupDatabase(m_conn, file);
+            m_bakTime->setToolTip(QStringLiteral("上次备份: %1 %2")
+                                      .arg(now.toString(QStringLiteral("yyyy-MM-dd hh:mm")),
+                                           QDir::toNativeSeparators(file)));
+        } catch (const backup::BackupError& e) {
+            // Nobody waits at the console for a message; the box tells what happened.
+            m_bakTime->setToolTip(QStringLiteral("上次备份失败: ") + e.message());
+        }
+    }
+    if (!m_ending)
+        m_backupTimer.start();
+}
+
+void TFrm_Connect::runReleaseJob()
+{
+    try {
+        releaseNeglectedCustomers(m_conn);
+    } catch (const db::DbError& e) {
+        ui::ShowMsg(e.message(), ui::MsgError, this);
+    }
+}
+
+void TFrm_Connect::restoreBackup()
+{
+    const QString chosen =
+        ui::files().openFileName(this, QStringLiteral("打开"), backup::backupFolder(m_programDir),
+                                 QStringLiteral("备份文件 (*.bak)"));
+    if (!chosen.isEmpty()) {
+        m_restoreFile = chosen;
+        setWindowTitle(QFileInfo(chosen).fileName());
+    }
+    if (m_restoreFile.isEmpty())
+        return;
+    if (ui::messageBox(this, QStringLiteral("询问"),
+                       QStringLiteral("数据还原后需要重新启动程序，是否开始还原？"),
+                       QMessageBox::Question,
+                       QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+
+    bool ok = false;
+    {
+        WaitCursor wait;
+        m_backupTimer.stop();
+        m_listTimer.stop();
+        stopConsole();
+        try {
+            backup::restoreDatabase(m_conn, m_restoreFile);
+            ok = true;
+        } catch (const backup::BackupError&) {
+        }
+        // The restored tables carry the sessions of the moment of the backup: none is real.
+        ExecSqlQuiet(QStringLiteral("delete from T_OnlineUsers"), m_conn);
+        ExecSqlQuiet(QStringLiteral("delete from T_ServerHeartbeat"), m_conn);
+    }
+    ui::messageBox(this, applicationTitle(),
+                   ok ? QStringLiteral("数据还原成功，程序需要重新启动！")
+                      : QStringLiteral("数据还原出现异常，程序需要重新启动！"),
+                   QMessageBox::NoIcon);
+    endProgram();
+}
+
+void TFrm_Connect::openWindow()
+{
+    showNormal();
+    raise();
+    activateWindow();
+    if (m_tray)
+        m_tray->hide();
+}
+
+void TFrm_Connect::closeEvent(QCloseEvent* event)
+{
+    if (m_ending) {
+        event->accept();
+        return;
+    }
+    if (ui::messageBox(this, QStringLiteral("确认"), QStringLiteral("你确定要退出本系统吗?\r"),
+                       QMessageBox::Information,
+                       QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    stopConsole();
+    m_ending = true;
+    Q_EMIT endRequested();
+}
+
+void TFrm_Connect::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && m_tray && isMinimized()) {
+        m_tray->show();
+        QTimer::singleShot(0, this, &QWidget::hide); // off the task bar, into the tray
+    }
+}
+
+void TFrm_Connect::autoRunClicked(bool checked)
+{
+    if (!autostart::setEnabled(checked, QCoreApplication::applicationFilePath()))
+        ui::ShowMsg(QStringLiteral("系统出错,请检查！"), ui::MsgError, this);
+    m_autoRun->setChecked(autostart::isEnabled());
+}
+
+void TFrm_Connect::bakTimeClicked(bool checked)
+{
+    m_config.writeInteger(kOther, QStringLiteral("AutoBak"), checked ? 0 : 1);
+    m_bakTimeEdit->setEnabled(checked);
+}
+
+void TFrm_Connect::bakTimeChanged()
+{
+    const QDateTime value(Clock::instance().today(), m_bakTimeEdit->time());
+    m_config.writeString(kOther, QStringLiteral("BakTime"),
+                         value.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+}
+
+void TFrm_Connect::stopConsole()
+{
+    m_listTimer.stop();
+    m_backupTimer.stop();
+    m_releaseTimer.stop();
+    try {
+        m_session.stop();
+    } catch (const db::DbError&) {
+        // A lost connection: the heartbeat goes stale on its own within kConsoleStaleSecs.
+    }
+}
+
+void TFrm_Connect::endProgram()
+{
+    m_ending = true;
+    Q_EMIT endRequested();
+    close();
+}
+
+} // namespace crm::server

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "IniFile.h"
+#include "OnlineSessions.h"
+#include "db/Connection.h"
+
+#include <QTimer>
+#include <QWidget>
+
+class QAction;
+class QCheckBox;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSystemTrayIcon;
+class QTableView;
+class QTimeEdit;
+
+namespace crm::server {
+
+class OnlineUserModel;
+
+// The console's window: the online users, the daily backup, restore, autostart. Creating it
+// starts the console's work on the connection (heartbeat, timers, the first release job).
+class TFrm_Connect : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kListIntervalMs = 2000;
+    static constexpr int kBackupIntervalMs = 60000;
+    static constexpr int kReleaseIntervalMs = 43200000;
+
+    TFrm_Connect(db::Connection& conn, IniFile& config, QString programDir,
+                 QWidget* parent = nullptr);
+    ~TFrm_Connect() override;
+
+    // Shows the window: minimised to the tray when there is one, otherwise normally.
+    void showAtStart();
+    bool hasTray() const { return m_tray != nullptr; }
+
+public Q_SLOTS:
+    void refreshOnlineUsers(); // list timer: beat, expire, count, list
+    void checkBackup();        // backup timer: the daily backup in its minute
+    void runReleaseJob();      // release timer
+    void restoreBackup();      // "备份还原"
+    void openWindow();         // "打开", and a second start of the program
+
+Q_SIGNALS:
+    void endRequested(); // the program should end now
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildLayout();
+    void buildTray();
+    void loadBackupSettings();
+    void autoRunClicked(bool checked);
+    void bakTimeClicked(bool checked);
+    void bakTimeChanged();
+    void stopConsole();
+    void endProgram();
+
+    db::Connection& m_conn;
+    IniFile& m_config;
+    QString m_programDir;
+    sessions::ConsoleSession m_session;
+    QString m_restoreFile;
+    bool m_ending = false;
+
+    OnlineUserModel* m_model = nullptr;
+    QTableView* m_grid = nullptr;
+    QLineEdit* m_count = nullptr;
+    QCheckBox* m_autoRun = nullptr;
+    QCheckBox* m_bakTime = nullptr;
+    QTimeEdit* m_bakTimeEdit = nullptr;
+    QPushButton* m_restore = nullptr;
+    QAction* m_open = nullptr;
+    QAction* m_close = nullptr;
+    QMenu* m_menu = nullptr;
+    QSystemTrayIcon* m_tray = nullptr;
+
+    QTimer m_listTimer;
+    QTimer m_backupTimer;
+    QTimer m_releaseTimer;
+};
+
+} // namespace crm::server

@@ -1,0 +1,42 @@
+#include "DbConfig.h"
+#include "Ports.h"
+#include "ServerConstants.h"
+#include "ServerDataModule.h"
+#include "SingleInstance.h"
+#include "SqlHelpers.h"
+#include "TFrm_Connect.h"
+
+#include <QApplication>
+
+using namespace crm;
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("crmserver"));
+
+    server::SingleInstance instance;
+    if (instance.otherRunning()) {
+        ui::ShowMsg(QStringLiteral("此软件已经启动！"), ui::MsgInfo);
+        instance.bringOtherForward();
+        return 0;
+    }
+    instance.listen();
+
+    app.setApplicationDisplayName(server::applicationTitle());
+    // The window hides into the tray; only a confirmed close ends the program.
+    app.setQuitOnLastWindowClosed(false);
+
+    server::ServerDataModule data(programDir());
+    if (data.open() != server::ServerDataModule::Outcome::Connected)
+        return 1;
+    setDefaultConnection(&data.connection());
+
+    server::TFrm_Connect window(data.connection(), data.config(), data.programDir());
+    QObject::connect(&instance, &server::SingleInstance::showRequested, &window,
+                     &server::TFrm_Connect::openWindow);
+    QObject::connect(&window, &server::TFrm_Connect::endRequested, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    window.showAtStart();
+    return app.exec();
+}

@@ -1,0 +1,143 @@
+#include "Backup.h"
+#include "Clock.h"
+#include "SqlText.h"
+#include "TestDatabase.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace crm;
+
+namespace {
+
+TEST(BackupFileName, OneFilePerWeekdaySundayFirst)
+{
+    const struct
+    {
+        QDate day;
+        const char* file;
+    } cases[] = {
+        {QDate(2024, 6, 16), "/prog/Backup/Crm0.bak"}, // Sunday
+        {QDate(2024, 6, 17), "/prog/Backup/Crm1.bak"},
+        {QDate(2024, 6, 19), "/prog/Backup/Crm3.bak"},
+        {QDate(2024, 6, 22), "/prog/Backup/Crm6.bak"}, // Saturday
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(backup::backupFileName(QStringLiteral("/prog"), c.day), QString::fromUtf8(c.file))
+            << c.day.toString(Qt::ISODate).toStdString();
+
+    FixedClock monday(QDateTime(QDate(2024, 6, 17), QTime(23, 0)));
+    Clock::setInstance(&monday);
+    EXPECT_EQ(backup::dailyBackupFileName(QStringLiteral("/prog")),
+              QStringLiteral("/prog/Backup/Crm1.bak"));
+    Clock::setInstance(nullptr);
+}
+
+class BackupTest : public test::DbTest
+{
+protected:
+    QString file(const QString& name)
+    {
+        const QString dir =
+            test::scratchDir() + QStringLiteral("/backup-") +
+            QString::fromStdString(::testing::UnitTest::GetInstance()->current_test_info()->name())
+                .replace(QLatin1Char('/'), QLatin1Char('-'));
+        QDir().mkpath(dir);
+        return dir + QLatin1Char('/') + name;
+    }
+    void addCustomer(int code, const QString& company)
+    {
+        conn().exec(
+            QStringLiteral("insert into Custom (CustCode, Company, Trash) values (%1, %2, 0)")
+                .arg(code)
+                .arg(sql::q(company)));
+    }
+    QString company(db::Connection& c, int code)
+    {
+        return c.scalar(QStringLiteral("select Company from Custom where CustCode=%1").arg(code))
+            .toString();
+    }
+    int customers(db::Connection& c)
+    {
+        return c.scalar(QStringLiteral("select count(*) from Custom")).toInt();
+    }
+};
+
+TEST_P(BackupTest, RestoreGivesBackTheDataOfTheBackup)
+{
+    addCustomer(1, QStringLiteral("备份前 'A'"));
+    const QString bak = file(QStringLiteral("Crm1.bak"));
+    backup::backupDatabase(conn(), bak);
+    ASSERT_TRUE(QFile::exists(bak));
+    EXPECT_FALSE(QFile::exists(bak + QStringLiteral(".part")));
+    const int before = customers(conn());
+
+    conn().exec(QStringLiteral("update Custom set Company='备份后' where CustCode=1"));
+    addCustomer(2, QStringLiteral("新客户"));
+
+    db::Connection other;
+    ASSERT_TRUE(other.open(settings()));
+    ASSERT_EQ(company(other, 1), QStringLiteral("备份后"));
+
+    backup::restoreDatabase(conn(), bak);
+
+    EXPECT_EQ(company(conn(), 1), QStringLiteral("备份前 'A'"));
+    EXPECT_EQ(customers(conn()), before);
+    if (engine() == db::Engine::SQLite) {
+        // Restored in place: a client's open connection reads the restored data.
+        EXPECT_EQ(company(other, 1), QStringLiteral("备份前 'A'"));
+    } else {
+        // The other sessions of the database were ended before the restore.
+        EXPECT_THROW(company(other, 1), db::DbError);
+    }
+    // The restored database is fully usable: writes work and keys continue.
+    addCustomer(3, QStringLiteral("还原后"));
+    EXPECT_EQ(customers(conn()), before + 1);
+}
+
+TEST_P(BackupTest, ABackupReplacesLastWeeksFile)
+{
+    const QString bak = file(QStringLiteral("Crm2.bak"));
+    QFile old(bak);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("last week");
+    old.close();
+
+    backup::backupDatabase(conn(), bak);
+    conn().exec(QStringLiteral("delete from Custom"));
+    addCustomer(7, QStringLiteral("x"));
+    backup::restoreDatabase(conn(), bak); // the new file, not last week's bytes
+    EXPECT_EQ(customers(conn()), 0);
+}
+
+TEST_P(BackupTest, ABadFileIsAnErrorAndLeavesTheDatabaseAlone)
+{
+    addCustomer(1, QStringLiteral("现有数据"));
+    db::Connection other;
+    ASSERT_TRUE(other.open(settings()));
+
+    const QString garbage = file(QStringLiteral("garbage.bak"));
+    QFile f(garbage);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(8192, 'x'));
+    f.close();
+
+    for (const QString& bad : {garbage, file(QStringLiteral("missing.bak"))}) {
+        EXPECT_THROW(backup::restoreDatabase(conn(), bad), backup::BackupError)
+            << bad.toStdString();
+        EXPECT_EQ(company(conn(), 1), QStringLiteral("现有数据"));
+        // Refused before anything was done: other sessions keep working.
+        EXPECT_EQ(company(other, 1), QStringLiteral("现有数据"));
+    }
+}
+
+TEST_P(BackupTest, BackupOfAClosedConnectionIsAnError)
+{
+    db::Connection closed;
+    EXPECT_THROW(backup::backupDatabase(closed, file(QStringLiteral("x.bak"))),
+                 backup::BackupError);
+}
+
+CRM_ON_BOTH_ENGINES(BackupTest);
+
+} // namespace
