@@ -1,0 +1,230 @@
+#include "TFrm_Data.h"
+
+#include "AddressService.h"
+#include "DbConfig.h"
+#include "Ports.h"
+#include "Scramble.h"
+#include "SqlHelpers.h"
+#include "Termination.h"
+
+#include <QDir>
+
+namespace crm::client {
+
+namespace {
+
+TFrm_Data* g_instance = nullptr;
+
+struct DetailDef
+{
+    const char* dataset;
+    const char* table;
+    const char* link;      // the column holding the customer's code
+    const char* order;     // stable order until a window sets its own statement
+    const char* centreTab; // tab of the customer information centre
+    const char* editorTab; // tab of the customer editor
+    const char* label;     // caption without a count
+    bool openOnScroll;     // Qry_Contact is opened by whoever sets its statement
+};
+
+// The thirteen related-record tabs in the order the windows show them.
+const DetailDef kDetails[] = {
+    {"Qry_Contact", "Contact", "CustCode", "ContactId", "Tab_Contact", "Tab_Contact", "联系人",
+     false},
+    {"Qry_Schedule", "T_Schedule", "CustCode", "ScheduleID", "Tab_Schedule", "Tab_Schedule",
+     "联系记录", true},
+    {"Qry_Exhibit", "T_Exhibit", "F_CustCode", "F_Id", "Tab_Exhibit", "Tab_Exhibit", "参 展", true},
+    {"Qry_HuiKan", "T_HuiKan", "F_CustCode", "F_ID", "Tab_HuiKan", "Tab_HuiKan", "会 刊", true},
+    {"Qry_Person", "T_Person", "F_CustCode", "F_ID", "Tab_Person", "Tab_Person", "人 员", true},
+    {"Qry_Communion", "T_Communion", "F_CustCode", "F_ID", "Tab_Communion", "Tab_Communion",
+     "会 议", true},
+    {"Qry_ExhibitTool", "T_ExhibitTool", "F_CustCode", "F_ID", "Tab_ExhibitTool", "Tab_ExhibitTool",
+     "展 具", true},
+    {"Qry_build", "T_Build", "F_CustCode", "F_ID", "Tab_Build", "Tab_Build", "搭 建", true},
+    {"Qry_OtherConfirm", "T_OtherConfirm", "F_CustCode", "F_ID", "Tab_Other", "Tab_Other", "其 它",
+     true},
+    {"Qry_Hotel", "T_Hotel", "F_CustCode", "F_ID", "Tab_Hotel", "Tab_Hotel", "宾 馆", true},
+    {"Qry_Finance", "T_Finance", "F_CustCode", "F_ID", "Tab_Finance", "Tab_Finance", "财 务", true},
+    {"Qry_Event", "T_Event", "F_CustCode", "F_ID", "Tab_Event", "Tab_Event", "修改记录", true},
+    {"Qry_FCust", "Custom", "FCustCode", "CustID", "Tab_Fcust", "Tab_FCust", "分公司", true},
+};
+
+const char* const kOtherDatasets[] = {
+    "Qry_Cust",      "Qry_Daily",  "Qry_Exhibition", "Qry_Custom", "Qry_Temp",    "Q_Temp",
+    "Qry_Str",       "Qry_CStr",   "Qry_Sql",        "Qry_Del",    "Qry_Print",   "Qry_Report",
+    "Qry_FieldShow", "Qry_Import", "Qry_SoftInfo",   "Qry_Post",   "Qry_Show",    "Qry_ShowContact",
+    "Qry_Other",     "Qry_HY",     "Qry_Type",       "Qry_From",   "Qry_Country", "Qry_Province",
+    "Qry_zw",        "Qry_Depart",
+};
+
+const QString kConnectFailed = QStringLiteral("连接数据库失败...");
+
+} // namespace
+
+const QStringList& TFrm_Data::datasetNames()
+{
+    static const QStringList names = [] {
+        QStringList n;
+        for (const char* o : kOtherDatasets)
+            n << QString::fromLatin1(o);
+        for (const DetailDef& d : kDetails)
+            n << QString::fromLatin1(d.dataset);
+        return n;
+    }();
+    return names;
+}
+
+TFrm_Data::TFrm_Data(const QString& programFolder, QObject* parent)
+    : QObject(parent), m_folder(programFolder),
+      m_config(QDir(programFolder).absoluteFilePath(QStringLiteral("Config.ini")))
+{
+    setObjectName(QStringLiteral("Frm_Data"));
+    m_config.load(); // a missing file reads as empty values: the first attempt then fails
+    for (const QString& name : datasetNames()) {
+        auto* ds = new db::Dataset(&m_conn, this);
+        ds->setObjectName(name);
+    }
+    db::Dataset& cust = dataset(QStringLiteral("Qry_Cust"));
+    for (const DetailDef& d : kDetails) {
+        db::Dataset& detail = dataset(QString::fromLatin1(d.dataset));
+        detail.setSql(
+            QStringLiteral("select * from %1 where %2=:CustCode order by %3")
+                .arg(QLatin1String(d.table), QLatin1String(d.link), QLatin1String(d.order)));
+        detail.setMaster(&cust);
+    }
+    // Connected after the details' own links, so that they have re-read their rows for the
+    // new customer before the tabs are captioned with their counts.
+    connect(&cust, &db::Dataset::masterRowChanged, this, &TFrm_Data::onCustScroll);
+    connect(&cust, &db::Dataset::afterRefresh, this, &TFrm_Data::onCustRefresh);
+    g_instance = this;
+}
+
+TFrm_Data::~TFrm_Data()
+{
+    if (g_instance == this)
+        g_instance = nullptr;
+    if (defaultConnection() == &m_conn)
+        setDefaultConnection(nullptr);
+    // Datasets are children: delete them while the connection they use still exists.
+    qDeleteAll(findChildren<db::Dataset*>(QString(), Qt::FindDirectChildrenOnly));
+}
+
+TFrm_Data* TFrm_Data::instance()
+{
+    return g_instance;
+}
+
+db::Dataset& TFrm_Data::dataset(const QString& name) const
+{
+    auto* ds = findChild<db::Dataset*>(name, Qt::FindDirectChildrenOnly);
+    if (!ds)
+        throw db::DbError(QStringLiteral("no dataset named ") + name);
+    return *ds;
+}
+
+bool TFrm_Data::open(const Progress& progress)
+{
+    if (progress)
+        progress(QStringLiteral("正在连接数据库,请等待..."));
+    return m_conn.open(m_settings);
+}
+
+bool TFrm_Data::connectDatabase(const Progress& progress)
+{
+    m_conn.close();
+    m_settings = settingsFromConfig(m_config, m_folder);
+    m_isInternet = m_config.readInteger(QStringLiteral("config"), QStringLiteral("IsInternet"), -1);
+    m_ipUrl = m_config.readString(QStringLiteral("config"), QStringLiteral("IpUrl"));
+
+    bool ok = open(progress);
+    if (!ok && m_isInternet == 1) {
+        if (progress)
+            progress(QStringLiteral("连接失败,正在从网络上读取新IP进行连接,请稍候..."));
+        const AddressReply reply = fetchServerAddress(m_ipUrl);
+        if (reply.ok) {
+            m_settings.server = reply.address;
+            ok = m_conn.open(m_settings);
+            if (ok) {
+                // Scrambled like every DBConn value, so that the next start reads it back.
+                m_config.writeString(QStringLiteral("DBConn"), QStringLiteral("Server"),
+                                     ScrambleConfigValue(reply.address));
+            }
+        }
+        if (!ok)
+            return askToReconfigure(progress, true);
+    } else if (!ok) {
+        if (progress)
+            progress(kConnectFailed);
+        return askToReconfigure(progress, false);
+    }
+
+    m_connected = true;
+    setDefaultConnection(&m_conn);
+    OpenSql(QStringLiteral("select * from Info"), dataset(QStringLiteral("Qry_Custom")));
+    return true;
+}
+
+bool TFrm_Data::askToReconfigure(const Progress& progress, bool showFailureOnYes)
+{
+    const auto answer = ui::messageBox(
+        nullptr, QStringLiteral("失败"), QStringLiteral("连接数据库失败,是否要重新配置数据库?"),
+        QMessageBox::Information, QMessageBox::Yes | QMessageBox::No);
+    if (answer == QMessageBox::Yes) {
+        if (showFailureOnYes && progress)
+            progress(kConnectFailed);
+        // A missing ConnWizard simply starts nothing; the program ends all the same.
+        ui::desktop().startProgram(QDir(m_folder).absoluteFilePath(QStringLiteral("ConnWizard")),
+                                   {});
+    }
+    requestTermination();
+    return false;
+}
+
+void TFrm_Data::onCustScroll()
+{
+    if (!m_centre)
+        return;
+    const int selected = m_centre->selectedCount();
+    if (m_panels)
+        m_panels->setPanelText(2, QStringLiteral("当前选中 %1 条记录").arg(selected));
+
+    if (selected >= 2) {
+        // Details of one customer mean nothing for a selection; the captions keep their text.
+        for (const DetailDef& d : kDetails)
+            if (d.openOnScroll)
+                dataset(QString::fromLatin1(d.dataset)).close();
+        return;
+    }
+
+    for (const DetailDef& d : kDetails) {
+        db::Dataset& ds = dataset(QString::fromLatin1(d.dataset));
+        if (d.openOnScroll && !ds.isOpen() && !ds.sql().isEmpty()) {
+            try {
+                ds.open();
+            } catch (const db::DbError& e) {
+                ui::ShowMsg(e.message(), ui::MsgError);
+            }
+        }
+    }
+    for (const DetailDef& d : kDetails) {
+        const db::Dataset& ds = dataset(QString::fromLatin1(d.dataset));
+        const int count = ds.isOpen() ? ds.recordCount() : 0;
+        QString caption = QString::fromUtf8(d.label);
+        if (count > 0)
+            caption += QStringLiteral("[%1]").arg(count);
+        m_centre->setTabCaption(QString::fromLatin1(d.centreTab), caption);
+        if (m_editor)
+            m_editor->setTabCaption(QString::fromLatin1(d.editorTab), caption);
+    }
+}
+
+void TFrm_Data::onCustRefresh()
+{
+    if (!m_panels)
+        return;
+    m_panels->setPanelText(1, QStringLiteral("当前共有 %1 条客户记录")
+                                  .arg(dataset(QStringLiteral("Qry_Cust")).recordCount()));
+    m_panels->setPanelText(2, QStringLiteral("当前共有0条客户被选中"));
+}
+
+} // namespace crm::client

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "CustomerViews.h"
+#include "IniFile.h"
+#include "db/Connection.h"
+#include "db/Dataset.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+
+namespace crm::client {
+
+// The data module: the program's one connection, Config.ini kept open for the whole run, the
+// shared customer list Qry_Cust with its detail datasets (each bound to the current customer
+// through the parameter CustCode), the company record and the scratch queries that windows
+// use by name, one statement at a time.
+class TFrm_Data : public QObject
+{
+    Q_OBJECT
+public:
+    using Progress = std::function<void(const QString&)>;
+
+    // programFolder holds Config.ini and ConnWizard; the file is opened here and kept.
+    explicit TFrm_Data(const QString& programFolder, QObject* parent = nullptr);
+    ~TFrm_Data() override;
+    static TFrm_Data* instance(); // the one alive, or null
+
+    // The start-up connection: Config.ini's DBConn values, the address-service retry when
+    // config/IsInternet is 1, and on failure the offer to start ConnWizard followed by a
+    // termination request. Loads the company record (Qry_Custom) when connected.
+    bool connectDatabase(const Progress& progress = {});
+
+    db::Connection& connection() { return m_conn; } // ADOConnection1
+    IniFile& config() { return m_config; }
+    bool connected() const { return m_connected; }
+    QString programFolder() const { return m_folder; }
+    int isInternet() const { return m_isInternet; }
+    QString ipUrl() const { return m_ipUrl; }
+    const db::ConnectionSettings& settings() const { return m_settings; }
+
+    // Qry_Cust, Qry_Contact, ..., Qry_Temp: every dataset of the module by its name.
+    db::Dataset& dataset(const QString& name) const;
+    static const QStringList& datasetNames();
+
+    // The windows the customer scroll and refresh handling captions; null when not open.
+    void setCentre(CustomerCentreView* centre) { m_centre = centre; }
+    void setCustomerEditor(TabCaptionSink* editor) { m_editor = editor; }
+    void setStatusPanels(StatusPanels* panels) { m_panels = panels; }
+
+private:
+    bool open(const Progress& progress);
+    bool askToReconfigure(const Progress& progress, bool showFailureOnYes);
+    void onCustScroll();
+    void onCustRefresh();
+
+    QString m_folder;
+    IniFile m_config;
+    db::Connection m_conn;
+    db::ConnectionSettings m_settings;
+    int m_isInternet = -1;
+    QString m_ipUrl;
+    bool m_connected = false;
+    CustomerCentreView* m_centre = nullptr;
+    TabCaptionSink* m_editor = nullptr;
+    StatusPanels* m_panels = nullptr;
+};
+
+} // namespace crm::client
