@@ -1,0 +1,29 @@
+#include "ConnWizardDialog.h"
+#include "DbConfig.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("ConnWizard"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Writes the database connection of Config.ini"));
+    parser.addHelpOption();
+    const QCommandLineOption config(
+        QStringLiteral("config"),
+        QStringLiteral("Config.ini to edit (default: beside the program)"), QStringLiteral("path"));
+    parser.addOption(config);
+    parser.process(app);
+
+    const QString path =
+        parser.isSet(config)
+            ? QDir().absoluteFilePath(parser.value(config))
+            : QDir(crm::programDir()).absoluteFilePath(QStringLiteral("Config.ini"));
+    crm::tools::ConnWizardDialog dialog(path);
+    dialog.show();
+    return app.exec() == 0 && dialog.result() == QDialog::Accepted ? 0 : 1;
+}
