@@ -1,3 +1,4 @@
+#include "AddressService.h"
 #include "DbConfig.h"
 #include "Ports.h"
 #include "ServerConstants.h"
@@ -28,6 +29,10 @@ int main(int argc, char* argv[])
     app.setQuitOnLastWindowClosed(false);
 
     server::ServerDataModule data(programDir());
+    data.setAddressLookup([](const QString& ipUrl) {
+        const AddressReply reply = fetchServerAddress(ipUrl);
+        return reply.ok ? reply.address : QString();
+    });
     if (data.open() != server::ServerDataModule::Outcome::Connected)
         return 1;
     setDefaultConnection(&data.connection());
