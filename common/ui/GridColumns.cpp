@@ -1,0 +1,114 @@
+#include "GridColumns.h"
+
+#include "DataGrid.h"
+#include "Ports.h"
+#include "SqlHelpers.h"
+#include "SqlText.h"
+
+namespace crm::ui {
+
+namespace {
+
+const QString kCompanionSuffix = QStringLiteral("_Str");
+
+struct FieldShowRow
+{
+    QString field;
+    QString title;
+    int width;
+    bool showUp;
+};
+
+std::vector<FieldShowRow> readFieldShow(const QString& tableKey, db::Connection& conn)
+{
+    db::Dataset qry(&conn);
+    OpenSql(gridColumnsSql(tableKey), qry);
+    std::vector<FieldShowRow> rows;
+    for (qry.first(); !qry.eof() && rows.size() < size_t(kMaxGridColumns); qry.next()) {
+        const QVariant width = qry.field(QStringLiteral("Width"));
+        rows.push_back({qry.fieldText(QStringLiteral("Field")).trimmed(),
+                        qry.fieldText(QStringLiteral("Name")),
+                        width.isNull() || width.toInt() <= 0 ? 80 : width.toInt(),
+                        qry.field(QStringLiteral("ShowUp")).toInt() == 1});
+    }
+    return rows;
+}
+
+} // namespace
+
+QString gridColumnsSql(const QString& tableKey)
+{
+    return QStringLiteral("select * from T_FieldShow where show=1 and TableName=") +
+           sql::q(tableKey) + QStringLiteral(" order by ShowID");
+}
+
+void BuildGridColumns(DataGrid& grid, db::Dataset& dataset, const QString& tableKey,
+                      db::Connection& conn)
+{
+    grid.setFrozenColumnCount(0);
+    grid.clearColumns();
+    if (grid.dataset() != &dataset)
+        grid.setDataset(&dataset);
+    for (const FieldShowRow& row : readFieldShow(tableKey, conn)) {
+        GridColumn c;
+        // Both engines report memo and short text alike; a memo is known by the companion
+        // the list query delivers beside it.
+        const QString companion = row.field + kCompanionSuffix;
+        c.companion = dataset.hasField(companion);
+        c.field = c.companion ? companion : row.field;
+        c.title = row.title;
+        c.width = row.width;
+        c.titleButton = true;
+        const int column = grid.addColumn(c);
+        if (row.showUp)
+            grid.setSortMarker(column, SortMarker::Down);
+    }
+    grid.setFrozenColumnCount(grid.columnCount() >= 3 ? 2 : 0);
+}
+
+void BuildPlainGridColumns(DataGrid& grid, const QString& tableKey, db::Connection& conn)
+{
+    grid.clearColumns();
+    for (const FieldShowRow& row : readFieldShow(tableKey, conn)) {
+        GridColumn c;
+        c.field = row.field;
+        c.title = row.title;
+        c.width = row.width;
+        grid.addColumn(c);
+    }
+}
+
+void SaveGridLayout(DataGrid& grid, const QString& tableKey, db::Connection& conn)
+{
+    const std::vector<int> order = grid.visualColumns();
+    for (size_t i = 0; i < order.size(); ++i) {
+        const GridColumn& c = grid.column(order[i]);
+        QString field = c.field;
+        if (c.companion && field.endsWith(kCompanionSuffix, Qt::CaseInsensitive))
+            field.chop(kCompanionSuffix.size());
+        conn.exec(QStringLiteral("update T_FieldShow set showid=") + sql::num(qint64(i)) +
+                  QStringLiteral(",width=") + sql::num(qint64(grid.columnWidth(order[i]))) +
+                  QStringLiteral(" where tablename=") + sql::q(tableKey) +
+                  QStringLiteral(" and field=") + sql::q(field));
+    }
+    messageBox(&grid, QStringLiteral("提示"), QStringLiteral("保存列属性成功!"),
+               QMessageBox::Information);
+}
+
+QString ApplyGridSort(DataGrid& grid, db::Dataset& dataset)
+{
+    QString text;
+    for (const DataGrid::MarkedColumn& m : grid.sortMarkers()) {
+        text += grid.column(m.column).field;
+        text += m.marker == SortMarker::Up ? QStringLiteral(" DESC , ") : QStringLiteral(", ");
+    }
+    if (!text.isEmpty()) {
+        text.chop(2);
+        text.prepend(QStringLiteral("  "));
+    }
+    if (dataset.isOpen())
+        dataset.setSort(text);
+    return text;
+}
+
+} // namespace crm::ui
