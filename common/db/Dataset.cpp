@@ -702,12 +702,13 @@ void Dataset::setCurrent(int row, bool notify)
 
 void Dataset::scrolled()
 {
+    // Details re-read before the after-scroll handlers run, so those see the new row's details.
     Q_EMIT currentChanged(m_current);
-    Q_EMIT afterScroll();
     if (m_disabled == 0)
         Q_EMIT masterRowChanged();
     else
         m_masterMovedWhileDisabled = true;
+    Q_EMIT afterScroll();
 }
 
 void Dataset::requireBrowse(const char* action) const

@@ -232,6 +232,11 @@ TEST_P(DatasetTest, DetailFollowsItsMaster)
     EXPECT_EQ(detail.fieldText("Name"), "联系人2");
     master.next();
     EXPECT_EQ(detail.recordCount(), 0);
+    int seenInAfterScroll = -1;
+    QObject::connect(&master, &Dataset::afterScroll,
+                     [&] { seenInAfterScroll = detail.recordCount(); });
+    master.first();
+    EXPECT_EQ(seenInAfterScroll, 2); // the detail is current when after-scroll handlers run
 
     // While controls are disabled the detail waits, then catches up once.
     QSignalSpy reopened(&detail, &Dataset::afterOpen);
