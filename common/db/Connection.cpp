@@ -192,12 +192,7 @@ void Connection::registerSqliteFunctions()
 
 void Connection::exec(const QString& sql)
 {
-    if (!isOpen())
-        throw DbError(QStringLiteral("数据库没有连接"), sql);
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    if (!q.exec(sql))
-        throw DbError(errorText(q.lastError()), sql);
+    query(sql);
 }
 
 QSqlQuery Connection::query(const QString& sql)

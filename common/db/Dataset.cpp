@@ -47,11 +47,11 @@ std::optional<FieldKind> kindFromDeclaredType(const QString& declared)
 FieldKind kindFromPgType(int oid)
 {
     switch (oid) {
-    case 16:  // bool
-    case 20:  // int8
-    case 21:  // int2
-    case 23:  // int4
-    case 26:  // oid
+    case 16: // bool
+    case 20: // int8
+    case 21: // int2
+    case 23: // int4
+    case 26: // oid
         return FieldKind::Integer;
     case 700: // float4
     case 701: // float8
@@ -146,6 +146,23 @@ QString baseTableOf(const QString& sql)
         }
     }
     return {};
+}
+
+// "Company DESC , CustCode" -> (Company, desc), (CustCode, asc); [bracketed] names allowed.
+std::vector<std::pair<QString, bool>> parseSort(const QString& spec)
+{
+    std::vector<std::pair<QString, bool>> out;
+    for (const QString& part : spec.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList words = part.simplified().split(QLatin1Char(' '));
+        if (words.isEmpty() || words.first().isEmpty())
+            continue;
+        QString name = words.first();
+        if (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')))
+            name = name.mid(1, name.size() - 2);
+        out.emplace_back(name, words.size() > 1 && words.at(1).compare(QLatin1String("desc"),
+                                                                       Qt::CaseInsensitive) == 0);
+    }
+    return out;
 }
 
 QString quoteIdent(const QString& name)
@@ -260,6 +277,11 @@ void Dataset::open()
         return;
     if (!m_conn)
         throw DbError(QStringLiteral("数据集没有连接"), m_sql);
+    load(QString(), QVariant(), 0);
+}
+
+void Dataset::load(const QString& key, const QVariant& keyValue, int oldRecNo)
+{
     Q_EMIT aboutToReset();
     try {
         readRows(expandedSql());
@@ -270,18 +292,52 @@ void Dataset::open()
         m_fieldIndex.clear();
         m_state = State::Inactive;
         m_current = -1;
+        m_bof = m_eof = true;
         Q_EMIT reset();
         throw;
     }
     m_state = State::Browse;
+    compileFilterAndSort();
     rebuildView();
     m_current = m_view.empty() ? -1 : 0;
-    m_bof = true;
+    if (keyValue.isValid() && !keyValue.isNull()) {
+        const int c = fieldIndex(key);
+        for (size_t i = 0; c >= 0 && i < m_view.size(); ++i) {
+            if (valueAt(int(i), c) == keyValue) {
+                m_current = int(i);
+                break;
+            }
+        }
+    } else if (oldRecNo > 0 && !m_view.empty()) {
+        m_current = std::min(oldRecNo, recordCount()) - 1;
+    }
+    m_bof = m_current <= 0;
     m_eof = m_view.empty();
     Q_EMIT reset();
     Q_EMIT afterOpen();
     Q_EMIT afterRefresh();
     scrolled();
+}
+
+// The filter and sort stay in force when the rows are read again, even under another
+// statement; a field the new rows lack drops that part rather than failing the open.
+void Dataset::compileFilterAndSort()
+{
+    m_filter.reset();
+    if (!m_filterText.isEmpty()) {
+        try {
+            m_filter = FilterExpression::compile(
+                m_filterText, m_store, [this](const QString& n) { return fieldIndex(n); });
+        } catch (const DbError&) {
+            m_filterText.clear();
+        }
+    }
+    m_sortKeys.clear();
+    for (const auto& [name, desc] : parseSort(m_sortText)) {
+        const int c = fieldIndex(name);
+        if (c >= 0)
+            m_sortKeys.push_back({c, desc});
+    }
 }
 
 void Dataset::close()
@@ -317,36 +373,7 @@ void Dataset::requery()
         close();
         blockSignals(signalsWereBlocked);
     }
-    Q_EMIT aboutToReset();
-    try {
-        readRows(expandedSql());
-    } catch (...) {
-        m_store.clear();
-        m_view.clear();
-        m_state = State::Inactive;
-        Q_EMIT reset();
-        throw;
-    }
-    m_state = State::Browse;
-    rebuildView();
-    m_current = m_view.empty() ? -1 : 0;
-    if (keyValue.isValid() && !keyValue.isNull()) {
-        const int c = fieldIndex(key);
-        for (size_t i = 0; i < m_view.size(); ++i) {
-            if (valueAt(int(i), c) == keyValue) {
-                m_current = int(i);
-                break;
-            }
-        }
-    } else if (oldRecNo > 0 && !m_view.empty()) {
-        m_current = std::min(oldRecNo, recordCount()) - 1;
-    }
-    m_bof = m_current <= 0;
-    m_eof = m_view.empty();
-    Q_EMIT reset();
-    Q_EMIT afterOpen();
-    Q_EMIT afterRefresh();
-    scrolled();
+    load(key, keyValue, oldRecNo);
 }
 
 void Dataset::readRows(const QString& sql)
@@ -394,6 +421,10 @@ void Dataset::readRowsSqlite(const QString& sql)
                           kind.value_or(FieldKind::Text));
     }
     std::vector<bool> seenValue(size_t(n), false);
+    auto textOf = [st](int c) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                 sqlite3_column_bytes(st, c));
+    };
     for (;;) {
         const int rc = sqlite3_step(st);
         if (rc == SQLITE_DONE)
@@ -424,19 +455,13 @@ void Dataset::readRowsSqlite(const QString& sql)
                     m_store.promoteToDouble(c);
                     m_store.setDouble(row, c, sqlite3_column_double(st, c));
                 } else
-                    m_store.setValue(row, c,
-                                     QString::fromUtf8(reinterpret_cast<const char*>(
-                                                           sqlite3_column_text(st, c)),
-                                                       sqlite3_column_bytes(st, c)));
+                    m_store.setValue(row, c, textOf(c));
                 break;
             case FieldKind::Double:
                 if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
                     m_store.setDouble(row, c, sqlite3_column_double(st, c));
                 else
-                    m_store.setValue(row, c,
-                                     QString::fromUtf8(reinterpret_cast<const char*>(
-                                                           sqlite3_column_text(st, c)),
-                                                       sqlite3_column_bytes(st, c)));
+                    m_store.setValue(row, c, textOf(c));
                 break;
             case FieldKind::Money:
                 if (type == SQLITE_INTEGER)
@@ -444,10 +469,7 @@ void Dataset::readRowsSqlite(const QString& sql)
                 else if (type == SQLITE_FLOAT)
                     m_store.setInt(row, c, RowStore::moneyFromDouble(sqlite3_column_double(st, c)));
                 else
-                    m_store.setValue(row, c,
-                                     QString::fromUtf8(reinterpret_cast<const char*>(
-                                                           sqlite3_column_text(st, c)),
-                                                       sqlite3_column_bytes(st, c)));
+                    m_store.setValue(row, c, textOf(c));
                 break;
             case FieldKind::Date:
             case FieldKind::DateTime: {
@@ -608,7 +630,8 @@ void Dataset::sortView(std::vector<int>& rows) const
                     cmp = k.text[size_t(a)].compare(k.text[size_t(b)]);
                     break;
                 case FieldKind::Double: {
-                    const double x = m_store.doubleAt(ra, k.column), y = m_store.doubleAt(rb, k.column);
+                    const double x = m_store.doubleAt(ra, k.column),
+                                 y = m_store.doubleAt(rb, k.column);
                     cmp = x < y ? -1 : (x > y ? 1 : 0);
                     break;
                 }
@@ -659,19 +682,9 @@ void Dataset::setFilter(const QString& expression)
 void Dataset::setSort(const QString& spec)
 {
     std::vector<SortKey> keys;
-    const QStringList parts = spec.split(QLatin1Char(','), Qt::SkipEmptyParts);
-    for (const QString& part : parts) {
-        const QStringList words = part.simplified().split(QLatin1Char(' '));
-        if (words.isEmpty() || words.first().isEmpty())
-            continue;
-        QString name = words.first();
-        if (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')))
-            name = name.mid(1, name.size() - 2);
-        const bool desc = words.size() > 1 &&
-                          words.at(1).compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0;
+    for (const auto& [name, desc] : parseSort(spec))
         if (isOpen())
             keys.push_back({requireField(name), desc});
-    }
     m_sortText = spec.trimmed();
     m_sortKeys = std::move(keys);
     if (!isOpen())
@@ -714,9 +727,11 @@ void Dataset::scrolled()
 void Dataset::requireBrowse(const char* action) const
 {
     if (m_state == State::Inactive)
-        throw DbError(QStringLiteral("数据集没有打开,不能%1").arg(QString::fromUtf8(action)), m_sql);
+        throw DbError(QStringLiteral("数据集没有打开,不能%1").arg(QString::fromUtf8(action)),
+                      m_sql);
     if (m_state != State::Browse)
-        throw DbError(QStringLiteral("数据集正在编辑,不能%1").arg(QString::fromUtf8(action)), m_sql);
+        throw DbError(QStringLiteral("数据集正在编辑,不能%1").arg(QString::fromUtf8(action)),
+                      m_sql);
 }
 
 void Dataset::setRecNo(int n)
@@ -835,7 +850,8 @@ bool Dataset::locate(const QStringList& fields, const QVariantList& values, bool
                 const QString w = want.toString();
                 all = partialKey ? have.startsWith(w, Qt::CaseInsensitive)
                                  : have.compare(w, Qt::CaseInsensitive) == 0;
-            } else if (m_store.kind(c) == FieldKind::Date || m_store.kind(c) == FieldKind::DateTime) {
+            } else if (m_store.kind(c) == FieldKind::Date ||
+                       m_store.kind(c) == FieldKind::DateTime) {
                 RowStore probe;
                 probe.addColumn(QString(), m_store.kind(c));
                 probe.appendRow();
@@ -981,10 +997,10 @@ void Dataset::post()
                 values << m_conn->literal(v);
             cols << quoteIdent(col);
         }
-        QString sql = cols.isEmpty()
-                          ? QStringLiteral("insert into %1 default values").arg(table)
-                          : QStringLiteral("insert into %1 (%2) values (%3)")
-                                .arg(table, cols.join(QLatin1Char(',')), values.join(QLatin1Char(',')));
+        QString sql = cols.isEmpty() ? QStringLiteral("insert into %1 default values").arg(table)
+                                     : QStringLiteral("insert into %1 (%2) values (%3)")
+                                           .arg(table, cols.join(QLatin1Char(',')),
+                                                values.join(QLatin1Char(',')));
         if (!key.isEmpty()) {
             const qint64 id = m_conn->insert(sql, quoteIdent(columnName(key)));
             // Read the stored row back: identities and column defaults become visible.

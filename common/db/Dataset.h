@@ -81,7 +81,7 @@ public:
 
     // The current row (or the edit buffer while editing). Unknown names throw DbError.
     QVariant field(const QString& name) const;
-    QString fieldText(const QString& name) const; // NULL gives ""
+    QString fieldText(const QString& name) const;              // NULL gives ""
     void setField(const QString& name, const QVariant& value); // needs Edit or Insert
     QVariant valueAt(int row, int column) const;
     QString textAt(int row, int column) const;
@@ -127,6 +127,8 @@ Q_SIGNALS:
     void masterRowChanged();
 
 private:
+    void load(const QString& key, const QVariant& keyValue, int oldRecNo);
+    void compileFilterAndSort();
     void readRows(const QString& sql);
     void readRowsSqlite(const QString& sql);
     void readRowsQt(const QString& sql);
@@ -149,10 +151,10 @@ private:
     QString m_updateKey;
 
     RowStore m_store;
-    QHash<QString, int> m_fieldIndex;     // lower-case names
-    std::vector<bool> m_deleted;          // per physical row
-    std::vector<int> m_view;              // visible rows in order, physical indices
-    int m_current = -1;                   // index into m_view
+    QHash<QString, int> m_fieldIndex; // lower-case names
+    std::vector<bool> m_deleted;      // per physical row
+    std::vector<int> m_view;          // visible rows in order, physical indices
+    int m_current = -1;               // index into m_view
     bool m_eof = true;
     bool m_bof = true;
     State m_state = State::Inactive;

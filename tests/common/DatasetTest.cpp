@@ -218,6 +218,20 @@ TEST_P(DatasetTest, SortIsMultiKeyStableAndChinese)
     EXPECT_THROW(ds.setSort("Nope"), DbError);
 }
 
+TEST_P(DatasetTest, FilterAndSortOutliveANewStatement)
+{
+    Dataset ds(&conn());
+    openCustomers(ds);
+    ds.setFilter("F_User='张三'");
+    ds.setSort("Company desc");
+    ds.setSql("select CustCode, Company from Custom where CustCode<>3");
+    ds.open(); // F_User is gone: that filter is dropped, the sort still holds
+    EXPECT_EQ(column(ds, "CustCode"), QStringList({"1", "4", "2", "5"}));
+    ds.setSql("select CustCode from Custom");
+    ds.open();
+    EXPECT_EQ(ds.recordCount(), 5);
+}
+
 TEST_P(DatasetTest, DetailFollowsItsMaster)
 {
     Dataset master(&conn());
