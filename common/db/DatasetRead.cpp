@@ -1,0 +1,303 @@
+// Reading a statement's rows into the column store, per engine.
+
+#include "Dataset.h"
+
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+
+#include <optional>
+#include <sqlite3.h>
+
+namespace crm::db {
+
+namespace {
+
+std::optional<FieldKind> kindFromDeclaredType(const QString& declared)
+{
+    const QString d = declared.toLower();
+    if (d.isEmpty())
+        return std::nullopt;
+    if (d.contains(QLatin1String("int")) || d.contains(QLatin1String("bool")) ||
+        d == QLatin1String("bit"))
+        return FieldKind::Integer;
+    if (d.contains(QLatin1String("char")) || d.contains(QLatin1String("text")) ||
+        d.contains(QLatin1String("clob")))
+        return FieldKind::Text;
+    if (d.contains(QLatin1String("blob")) || d.contains(QLatin1String("bytea")))
+        return FieldKind::Blob;
+    if (d.contains(QLatin1String("real")) || d.contains(QLatin1String("floa")) ||
+        d.contains(QLatin1String("doub")))
+        return FieldKind::Double;
+    if (d.contains(QLatin1String("numeric")) || d.contains(QLatin1String("decimal")) ||
+        d.contains(QLatin1String("money")))
+        return FieldKind::Money;
+    if (d.contains(QLatin1String("timestamp")) || d.contains(QLatin1String("datetime")))
+        return FieldKind::DateTime;
+    if (d.contains(QLatin1String("date")))
+        return FieldKind::Date;
+    return FieldKind::Text;
+}
+
+// PostgreSQL type ids of the values the schema uses.
+FieldKind kindFromPgType(int oid)
+{
+    switch (oid) {
+    case 16: // bool
+    case 20: // int8
+    case 21: // int2
+    case 23: // int4
+    case 26: // oid
+        return FieldKind::Integer;
+    case 700: // float4
+    case 701: // float8
+        return FieldKind::Double;
+    case 790:  // money
+    case 1700: // numeric
+        return FieldKind::Money;
+    case 1082:
+        return FieldKind::Date;
+    case 1114:
+    case 1184:
+        return FieldKind::DateTime;
+    case 17:
+        return FieldKind::Blob;
+    default:
+        return FieldKind::Text;
+    }
+}
+
+// 'yyyy-MM-dd[ hh:mm[:ss[.zzz]]]' without the cost of QDate::fromString per cell.
+bool fastParseDateTime(const char* p, size_t n, int64_t* julianDay, int64_t* msOfDay)
+{
+    auto digits = [&](size_t at, size_t count, int* out) {
+        if (at + count > n)
+            return false;
+        int v = 0;
+        for (size_t i = at; i < at + count; ++i) {
+            if (p[i] < '0' || p[i] > '9')
+                return false;
+            v = v * 10 + (p[i] - '0');
+        }
+        *out = v;
+        return true;
+    };
+    int y, mo, d;
+    if (n < 10 || !digits(0, 4, &y) || p[4] != '-' || !digits(5, 2, &mo) || p[7] != '-' ||
+        !digits(8, 2, &d))
+        return false;
+    const QDate date(y, mo, d);
+    if (!date.isValid())
+        return false;
+    *julianDay = date.toJulianDay();
+    *msOfDay = 0;
+    if (n > 10) {
+        int h = 0, mi = 0, s = 0, ms = 0;
+        if (!digits(11, 2, &h) || !digits(14, 2, &mi))
+            return false;
+        if (n >= 19 && !digits(17, 2, &s))
+            return false;
+        if (n > 20 && p[19] == '.') {
+            size_t k = 20;
+            int scale = 100;
+            while (k < n && p[k] >= '0' && p[k] <= '9' && scale > 0) {
+                ms += (p[k] - '0') * scale;
+                scale /= 10;
+                ++k;
+            }
+        }
+        *msOfDay = ((h * 60 + mi) * 60 + s) * 1000LL + ms;
+    }
+    return true;
+}
+
+} // namespace
+
+void Dataset::readRows(const QString& sql)
+{
+    m_store.clear();
+    m_deleted.clear();
+    m_fieldIndex.clear();
+    if (m_conn->isSqlite() && m_conn->sqliteHandle())
+        readRowsSqlite(sql);
+    else
+        readRowsQt(sql);
+    for (int c = 0; c < m_store.columnCount(); ++c) {
+        const QString key = m_store.column(c).name.toLower();
+        if (!m_fieldIndex.contains(key))
+            m_fieldIndex.insert(key, c);
+    }
+    m_deleted.assign(size_t(m_store.rowCount()), false);
+}
+
+void Dataset::readRowsSqlite(const QString& sql)
+{
+    sqlite3* db = m_conn->sqliteHandle();
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(st);
+        throw DbError(msg, sql);
+    }
+    if (!st)
+        throw DbError(QStringLiteral("空语句"), sql);
+    struct Guard
+    {
+        sqlite3_stmt* st;
+        ~Guard() { sqlite3_finalize(st); }
+    } guard{st};
+
+    const int n = sqlite3_column_count(st);
+    std::vector<bool> inferred(size_t(n), false); // kind still open: expression columns
+    for (int c = 0; c < n; ++c) {
+        const char* decl = sqlite3_column_decltype(st, c);
+        const auto kind = kindFromDeclaredType(decl ? QString::fromUtf8(decl) : QString());
+        inferred[size_t(c)] = !kind.has_value();
+        m_store.addColumn(QString::fromUtf8(sqlite3_column_name(st, c)),
+                          kind.value_or(FieldKind::Text));
+    }
+    std::vector<bool> seenValue(size_t(n), false);
+    auto textOf = [st](int c) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                 sqlite3_column_bytes(st, c));
+    };
+    for (;;) {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), sql);
+        const int row = m_store.appendRow();
+        for (int c = 0; c < n; ++c) {
+            const int type = sqlite3_column_type(st, c);
+            if (type == SQLITE_NULL)
+                continue;
+            if (inferred[size_t(c)] && !seenValue[size_t(c)]) {
+                // An expression column takes the kind of its first value.
+                const FieldKind k = type == SQLITE_INTEGER ? FieldKind::Integer
+                                    : type == SQLITE_FLOAT ? FieldKind::Double
+                                    : type == SQLITE_BLOB  ? FieldKind::Blob
+                                                           : FieldKind::Text;
+                // Only NULLs so far, so the column changes kind without loss.
+                m_store.retypeEmptyColumn(c, k);
+            }
+            seenValue[size_t(c)] = true;
+            const FieldKind kind = m_store.kind(c);
+            switch (kind) {
+            case FieldKind::Integer:
+                if (type == SQLITE_INTEGER)
+                    m_store.setInt(row, c, sqlite3_column_int64(st, c));
+                else if (type == SQLITE_FLOAT && inferred[size_t(c)]) {
+                    m_store.promoteToDouble(c);
+                    m_store.setDouble(row, c, sqlite3_column_double(st, c));
+                } else
+                    m_store.setValue(row, c, textOf(c));
+                break;
+            case FieldKind::Double:
+                if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
+                    m_store.setDouble(row, c, sqlite3_column_double(st, c));
+                else
+                    m_store.setValue(row, c, textOf(c));
+                break;
+            case FieldKind::Money:
+                if (type == SQLITE_INTEGER)
+                    m_store.setInt(row, c, sqlite3_column_int64(st, c) * 10000);
+                else if (type == SQLITE_FLOAT)
+                    m_store.setInt(row, c, RowStore::moneyFromDouble(sqlite3_column_double(st, c)));
+                else
+                    m_store.setValue(row, c, textOf(c));
+                break;
+            case FieldKind::Date:
+            case FieldKind::DateTime: {
+                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+                const size_t len = size_t(sqlite3_column_bytes(st, c));
+                int64_t day = 0, ms = 0;
+                if (type == SQLITE_TEXT && fastParseDateTime(p, len, &day, &ms))
+                    m_store.setInt(row, c, kind == FieldKind::Date ? day : day * 86400000LL + ms);
+                else
+                    m_store.setValue(row, c, QString::fromUtf8(p, qsizetype(len)));
+                break;
+            }
+            case FieldKind::Blob: {
+                const void* p = sqlite3_column_blob(st, c);
+                m_store.setText(row, c, static_cast<const char*>(p),
+                                size_t(sqlite3_column_bytes(st, c)));
+                break;
+            }
+            case FieldKind::Text: {
+                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+                m_store.setText(row, c, p, size_t(sqlite3_column_bytes(st, c)));
+                break;
+            }
+            }
+        }
+    }
+}
+
+void Dataset::readRowsQt(const QString& sql)
+{
+    QSqlQuery q(m_conn->database());
+    q.setForwardOnly(true);
+    // Amounts arrive as exact decimal text and are kept in fixed point.
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!q.exec(sql)) {
+        QString msg = q.lastError().databaseText().trimmed();
+        if (msg.isEmpty())
+            msg = q.lastError().text();
+        throw DbError(msg, sql);
+    }
+    const QSqlRecord rec = q.record();
+    const int n = rec.count();
+    for (int c = 0; c < n; ++c) {
+        const QSqlField f = rec.field(c);
+        FieldKind k = FieldKind::Text;
+        if (m_conn->engine() == Engine::PostgreSQL) {
+            k = kindFromPgType(f.typeID());
+        } else {
+            switch (f.metaType().id()) {
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+            case QMetaType::Bool:
+                k = FieldKind::Integer;
+                break;
+            case QMetaType::Double:
+                k = FieldKind::Double;
+                break;
+            case QMetaType::QDate:
+                k = FieldKind::Date;
+                break;
+            case QMetaType::QDateTime:
+                k = FieldKind::DateTime;
+                break;
+            case QMetaType::QByteArray:
+                k = FieldKind::Blob;
+                break;
+            default:
+                break;
+            }
+        }
+        m_store.addColumn(f.name(), k);
+    }
+    while (q.next()) {
+        const int row = m_store.appendRow();
+        for (int c = 0; c < n; ++c) {
+            const QVariant v = q.value(c);
+            if (v.isNull())
+                continue;
+            if (m_store.kind(c) == FieldKind::Text) {
+                // Times of day read as text the way SQLite stores them, without milliseconds.
+                const QByteArray b = v.metaType().id() == QMetaType::QTime
+                                         ? v.toTime().toString(QStringLiteral("hh:mm:ss")).toUtf8()
+                                         : v.toString().toUtf8();
+                m_store.setText(row, c, b.constData(), size_t(b.size()));
+            } else {
+                m_store.setValue(row, c, v);
+            }
+        }
+    }
+    if (q.lastError().isValid())
+        throw DbError(q.lastError().text(), sql);
+}
+
+} // namespace crm::db
