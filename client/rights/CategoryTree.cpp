@@ -1,0 +1,99 @@
+#include "CategoryTree.h"
+
+#include "SqlText.h"
+#include "db/Dataset.h"
+
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <array>
+
+namespace crm::client {
+
+namespace {
+
+constexpr int kLevels = 6;
+
+QTreeWidgetItem* checkNode(QTreeWidgetItem* parent, const QString& text)
+{
+    auto* node = new QTreeWidgetItem(parent, QStringList{text});
+    node->setFlags(node->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
+    node->setCheckState(0, Qt::Unchecked);
+    return node;
+}
+
+void addProjectGroups(QTreeWidgetItem* project, db::Connection& conn, const QString& name)
+{
+    db::Dataset groups(&conn);
+    groups.setSql(QStringLiteral("select * from category where F_Project like %1 order by code")
+                      .arg(sql::likeContains(name)));
+    groups.open();
+    // The last node made on each level; a new node forgets the deeper ones, so a code never
+    // lands under a branch of another parent.
+    std::array<QTreeWidgetItem*, kLevels + 1> last{};
+    last[0] = project;
+    for (groups.first(); !groups.eof(); groups.next()) {
+        const QString code = groups.fieldText(QStringLiteral("code")).trimmed();
+        const QString text =
+            code + QLatin1Char('-') + groups.fieldText(QStringLiteral("name")).trimmed();
+        const qsizetype length = code.size();
+        if (length < 2 || length > 2 * kLevels || length % 2 != 0)
+            continue; // not a code of the hierarchy
+        const size_t level = size_t(length / 2);
+        QTreeWidgetItem* parent = last[level - 1];
+        if (!parent)
+            continue; // no node on the level above to hang it under
+        last[level] = checkNode(parent, text);
+        for (size_t deeper = level + 1; deeper <= kLevels; ++deeper)
+            last[deeper] = nullptr;
+    }
+}
+
+} // namespace
+
+void buildCategoryTree(QTreeWidget& tree, db::Connection& conn)
+{
+    tree.clear();
+    tree.setHeaderHidden(true);
+    auto* root = new QTreeWidgetItem(&tree, QStringList{QStringLiteral("客户分组")});
+    root->setFlags(root->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
+    root->setCheckState(0, Qt::Unchecked);
+
+    db::Dataset projects(&conn);
+    projects.setSql(QStringLiteral("select F_Name from T_Project order by F_ID"));
+    projects.open();
+    for (projects.first(); !projects.eof(); projects.next()) {
+        const QString name = projects.fieldText(QStringLiteral("F_Name"));
+        addProjectGroups(checkNode(root, name), conn, name);
+    }
+    root->setExpanded(true);
+}
+
+void checkCategoryTree(QTreeWidget& tree, db::Connection& conn, const QString& table,
+                       const QString& userName)
+{
+    for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
+        QTreeWidgetItem* node = *it;
+        const QVariant found =
+            conn.scalar(QStringLiteral("select F_ID from %1 where F_Code=%2 and F_Name =%3")
+                            .arg(table, sql::q(userName), sql::q(node->text(0))));
+        if (!found.isNull())
+            node->setCheckState(0, Qt::Checked);
+    }
+}
+
+QStringList checkedCategoryTexts(const QTreeWidget& tree)
+{
+    QStringList texts;
+    const QTreeWidgetItem* root = tree.topLevelItem(0);
+    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(&tree)); *it; ++it) {
+        const QTreeWidgetItem* node = *it;
+        if (node == root || node->checkState(0) == Qt::Unchecked)
+            continue;
+        if (node->text(0).contains(QLatin1Char('-')))
+            texts << node->text(0);
+    }
+    return texts;
+}
+
+} // namespace crm::client
