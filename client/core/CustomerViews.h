@@ -2,8 +2,12 @@
 
 #include <QString>
 
-// What the data module needs from the windows that show the shared customer list, so that it
-// captions their tabs and status panels without knowing the windows themselves.
+namespace crm::ui {
+class DataGrid;
+}
+
+// What the data module and the record commands need from the windows that show the shared
+// customer list, so that they reach those windows without knowing their classes.
 namespace crm::client {
 
 // The thirteen related-record tabs (Tab_Contact ... Tab_FCust) of a window.
@@ -14,11 +18,28 @@ public:
     virtual void setTabCaption(const QString& tabName, const QString& caption) = 0;
 };
 
-// The customer information centre: its tabs and the rows selected in its customer grid.
+// The customer information centre: its tabs, its two grids and the rows selected in the
+// customer grid. The batch commands act on that selection, so it is read from the grid itself.
 class CustomerCentreView : public TabCaptionSink
 {
 public:
     virtual int selectedCount() const = 0;
+    virtual QString tabCaption(const QString& tabName) const = 0;
+    virtual ui::DataGrid* customerGrid() const = 0; // Grid_Cust over Qry_Cust
+    virtual ui::DataGrid* contactGrid() const = 0;  // Grid_Contact over Qry_Contact
+    // An edit that found no customer must not leave the centre opening the editor later.
+    virtual void clearViewOnOpen() = 0;
+    // Re-reads the project-group list (the centre's own customer query); errors are its own.
+    virtual void reopenProjectList() = 0;
+};
+
+// An open customer editor, as the record commands check it before adding a related record.
+class CustomerEditorView : public TabCaptionSink
+{
+public:
+    virtual bool isAdding() const = 0;    // opened in mode 1 and not yet saved and closed
+    virtual bool saveEnabled() const = 0; // "保存(&S)": a new customer not saved yet
+    virtual QString companyName() const = 0;
 };
 
 // The main window's status bar.

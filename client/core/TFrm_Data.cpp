@@ -74,6 +74,17 @@ const QStringList& TFrm_Data::datasetNames()
     return names;
 }
 
+const QList<TFrm_Data::RelatedTab>& TFrm_Data::relatedTabs()
+{
+    static const QList<RelatedTab> tabs = [] {
+        QList<RelatedTab> t;
+        for (const DetailDef& d : kDetails)
+            t << RelatedTab{QString::fromLatin1(d.centreTab), QString::fromLatin1(d.editorTab)};
+        return t;
+    }();
+    return tabs;
+}
+
 TFrm_Data::TFrm_Data(const QString& programFolder, QObject* parent)
     : QObject(parent), m_folder(programFolder),
       m_config(QDir(programFolder).absoluteFilePath(QStringLiteral("Config.ini")))

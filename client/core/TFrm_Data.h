@@ -45,10 +45,21 @@ public:
     db::Dataset& dataset(const QString& name) const;
     static const QStringList& datasetNames();
 
-    // The windows the customer scroll and refresh handling captions; null when not open.
+    // The windows the customer scroll and refresh handling captions; null when not open. The
+    // centre and an open customer editor register here, so other windows reach them too.
     void setCentre(CustomerCentreView* centre) { m_centre = centre; }
-    void setCustomerEditor(TabCaptionSink* editor) { m_editor = editor; }
+    CustomerCentreView* centre() const { return m_centre; }
+    void setCustomerEditor(CustomerEditorView* editor) { m_editor = editor; }
+    CustomerEditorView* customerEditor() const { return m_editor; }
     void setStatusPanels(StatusPanels* panels) { m_panels = panels; }
+
+    // The related-record tabs in display order: the centre's tab name and the editor's.
+    struct RelatedTab
+    {
+        QString centreTab;
+        QString editorTab;
+    };
+    static const QList<RelatedTab>& relatedTabs();
 
 private:
     bool open(const Progress& progress);
@@ -64,7 +75,7 @@ private:
     QString m_ipUrl;
     bool m_connected = false;
     CustomerCentreView* m_centre = nullptr;
-    TabCaptionSink* m_editor = nullptr;
+    CustomerEditorView* m_editor = nullptr;
     StatusPanels* m_panels = nullptr;
 };
 

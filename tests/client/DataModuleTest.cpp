@@ -108,7 +108,7 @@ TEST_P(DataModule, FetchedAddressConnectsAndIsWrittenBackScrambled)
 
 CRM_ON_BOTH_ENGINES(DataModule);
 
-// The centre window as the scroll handling sees it.
+// The centre window and the customer editor as the scroll handling sees them.
 class StandInCentre : public CustomerCentreView
 {
 public:
@@ -119,6 +119,24 @@ public:
     {
         captions[tab] = caption;
     }
+    QString tabCaption(const QString& tab) const override { return captions.value(tab); }
+    ui::DataGrid* customerGrid() const override { return nullptr; }
+    ui::DataGrid* contactGrid() const override { return nullptr; }
+    void clearViewOnOpen() override {}
+    void reopenProjectList() override {}
+};
+
+class StandInEditor : public CustomerEditorView
+{
+public:
+    QMap<QString, QString> captions;
+    void setTabCaption(const QString& tab, const QString& caption) override
+    {
+        captions[tab] = caption;
+    }
+    bool isAdding() const override { return false; }
+    bool saveEnabled() const override { return false; }
+    QString companyName() const override { return {}; }
 };
 
 class StandInPanels : public StatusPanels
@@ -152,7 +170,7 @@ protected:
 
     std::unique_ptr<TFrm_Data> data;
     StandInCentre centre;
-    StandInCentre editor;
+    StandInEditor editor;
     StandInPanels panels;
 };
 
