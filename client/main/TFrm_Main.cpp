@@ -1,21 +1,35 @@
 #include "TFrm_Main.h"
 
-#include "BuildInfo.h"
+#include "Clock.h"
+#include "DataGrid.h"
+#include "GridColumns.h"
+#include "Helpers.h"
+#include "NavigationBar.h"
 #include "OnlineSessions.h"
 #include "Ports.h"
 #include "SqlHelpers.h"
+#include "SqlText.h"
 #include "TFrm_Data.h"
 #include "TFrm_Login.h"
+#include "TFrm_Splash.h"
 #include "Termination.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
-#include <QMenuBar>
-#include <QStatusBar>
+#include <QMdiSubWindow>
+#include <QSignalBlocker>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace crm::client {
 
@@ -23,32 +37,79 @@ namespace {
 
 TFrm_Main* g_instance = nullptr;
 
-const int kPanelWidths[TFrm_Main::kPanelCount] = {120, 150, 160, 340, 50};
+const char* const kModuleFields[kModuleCount] = {
+    "F_UseExhibit", "F_UseHuikan", "F_UseCommunion",    "F_UsePerson",  "F_UseExhibitTool",
+    "F_UseBuild",   "F_UseHotel",  "F_UseOtherconfirm", "F_UseFinance",
+};
+
+// Summary command and the module (index into the session's flags) that shows it.
+const std::pair<const char*, int> kSummaryModules[] = {
+    {"A_ExhibitCollect", 0},   {"A_ExhibitCollect1", 0},    {"A_BoardCollect", 0},
+    {"A_HuiKanCollect", 1},    {"A_CommunionCollect", 2},   {"A_PersonCollect", 3},
+    {"A_PersonDtlCollect", 3}, {"A_ExhibitToolCollect", 4}, {"A_BuildCollect", 5},
+    {"A_HotelCollect", 6},     {"A_OtherCollect", 7},       {"A_FinanceCollect", 8},
+};
+
+const QString kCentre = QStringLiteral("TFrm_Custom");
 
 void message(QWidget* parent, const QString& text)
 {
     ui::messageBox(parent, appTitle(), text, QMessageBox::NoIcon, QMessageBox::Ok);
 }
 
+QString unqualifiedClassName(const QObject* object)
+{
+    const QString name = QString::fromLatin1(object->metaObject()->className());
+    return name.mid(name.lastIndexOf(QLatin1Char(':')) + 1);
+}
+
 } // namespace
 
-TFrm_Main::TFrm_Main(TFrm_Data& data, QWidget* parent)
-    : QMainWindow(parent), m_data(data), m_mdi(new QMdiArea(this))
+TFrm_Main::TFrm_Main(TFrm_Data& data, const QString& industry, QWidget* parent)
+    : QMainWindow(parent), m_data(data), m_industry(industry), m_mdi(new QMdiArea),
+      m_records(*this), m_qryAwoke(std::make_unique<db::Dataset>(&data.connection())),
+      m_qryDays(std::make_unique<db::Dataset>(&data.connection()))
 {
     setObjectName(QStringLiteral("Frm_Main"));
     setWindowTitle(appTitle());
     m_mdi->setObjectName(QStringLiteral("MDIArea"));
-    setCentralWidget(m_mdi);
+    m_qryAwoke->setObjectName(QStringLiteral("qry_awoke"));
 
     createActions();
     createMenus();
     createToolBar();
+    createNavigationBar();
     createStatusBar();
 
+    auto* central = new QWidget(this);
+    auto* layout = new QHBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_nav);
+    layout->addWidget(m_mdi, 1);
+    setCentralWidget(central);
+
+    connect(m_project, &QComboBox::currentTextChanged, this, [this] {
+        try {
+            projectGroupChanged();
+        } catch (const std::exception& e) {
+            showError(e, this);
+        }
+    });
+    connect(m_chkShow, &QCheckBox::clicked, this, [this] { custKindClicked(m_chkShow); });
+    connect(m_chkVisit, &QCheckBox::clicked, this, [this] { custKindClicked(m_chkVisit); });
+
+    m_timer1.setObjectName(QStringLiteral("Timer1"));
+    m_timer1.setInterval(kReminderFirstMs);
+    connect(&m_timer1, &QTimer::timeout, this, &TFrm_Main::pollReminders);
     m_timer2.setObjectName(QStringLiteral("Timer2"));
     m_timer2.setInterval(kHeartbeatMs);
     connect(&m_timer2, &QTimer::timeout, this, &TFrm_Main::runHeartbeat);
+    m_timer3.setObjectName(QStringLiteral("Timer3"));
+    m_timer3.setInterval(kBlinkMs);
+    connect(&m_timer3, &QTimer::timeout, this, &TFrm_Main::blinkReminder);
 
+    registerClientWindows(m_windows);
     m_data.setStatusPanels(this);
     g_instance = this;
 }
@@ -63,59 +124,6 @@ TFrm_Main::~TFrm_Main()
 TFrm_Main* TFrm_Main::instance()
 {
     return g_instance;
-}
-
-void TFrm_Main::createActions()
-{
-    // One table of commands; menus, tool bar and other windows' pop-up menus share them.
-    const ActionDef defs[] = {
-        {"A_ReLogin", "重新登录", "注销", {}, &TFrm_Main::reLogin},
-        {"A_Quit", "退出程序", nullptr, QKeySequence(Qt::CTRL | Qt::Key_Q), &TFrm_Main::quitNow},
-    };
-    for (const ActionDef& d : defs) {
-        auto* a = new QAction(QString::fromUtf8(d.caption), this);
-        a->setObjectName(QString::fromLatin1(d.name));
-        if (d.iconText)
-            a->setIconText(QString::fromUtf8(d.iconText));
-        if (!d.shortcut.isEmpty())
-            a->setShortcut(d.shortcut);
-        connect(a, &QAction::triggered, this, d.handler);
-        m_actions.insert(a->objectName(), a);
-    }
-}
-
-void TFrm_Main::createMenus()
-{
-    QMenu* system = menuBar()->addMenu(QStringLiteral("系统设置"));
-    system->setObjectName(QStringLiteral("N_System"));
-    system->addAction(action(QStringLiteral("A_ReLogin")));
-    system->addSeparator();
-    system->addAction(action(QStringLiteral("A_Quit")));
-}
-
-void TFrm_Main::createToolBar()
-{
-    QToolBar* bar = addToolBar(QStringLiteral("ToolBar1"));
-    bar->setObjectName(QStringLiteral("ToolBar1"));
-    bar->setMovable(false);
-    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    bar->addAction(action(QStringLiteral("A_ReLogin"))); // shows "注销", hint "重新登录"
-}
-
-void TFrm_Main::createStatusBar()
-{
-    QStatusBar* bar = statusBar();
-    bar->setObjectName(QStringLiteral("StatusBar1"));
-    for (int i = 0; i < kPanelCount; ++i) {
-        auto* panel = new QLabel(bar);
-        panel->setObjectName(QStringLiteral("Panel%1").arg(i));
-        panel->setMinimumWidth(kPanelWidths[i]);
-        panel->setFrameShape(QFrame::Panel);
-        panel->setFrameShadow(QFrame::Sunken);
-        bar->addWidget(panel, i == kPanelCount - 1 ? 1 : 0);
-        m_panels[i] = panel;
-    }
-    setPanelText(3, QStringLiteral("红色=被驳回  橙色=没有审核  绿色＝共享给我  玫瑰＝我共享给"));
 }
 
 void TFrm_Main::setPanelText(int panel, const QString& text)
@@ -135,34 +143,433 @@ void TFrm_Main::ApplyRights()
     // runs it again. Re-login and quitting are open to every user.
 }
 
+void TFrm_Main::applyModuleSwitches()
+{
+    db::Dataset info(&m_data.connection());
+    OpenSql(QStringLiteral("select * from info"), info);
+    for (int i = 0; i < kModuleCount; ++i)
+        m_session.modules[size_t(i)] =
+            !info.isEmpty() && info.field(QString::fromLatin1(kModuleFields[i])).toInt() != 0;
+    // The generic line has no exhibition services, whatever Info says.
+    for (const auto& [name, module] : kSummaryModules)
+        action(QString::fromLatin1(name))
+            ->setVisible(!isBaseKit() && m_session.modules[size_t(module)]);
+}
+
+// ---- opening and closing -------------------------------------------------------------------
+
 void TFrm_Main::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    if (!m_opened) {
-        m_opened = true;
+    if (m_opened)
+        return;
+    m_opened = true;
+    try {
         opening();
+    } catch (const std::exception& e) {
+        showError(e, this); // the opening stops at the failing step
     }
 }
 
 void TFrm_Main::opening()
 {
+    db::Connection& conn = m_data.connection();
     m_session.custKindFilter = QStringLiteral(" and F_Custkind=0 ");
     // The account Admin may always cross project groups from its next login on.
-    ExecSqlQuiet(QStringLiteral("update Admin set F_ProjectFlag=1 where UserName='Admin'"),
-                 m_data.connection());
+    ExecSqlQuiet(QStringLiteral("update Admin set F_ProjectFlag=1 where UserName='Admin'"), conn);
+
+    db::Dataset projects(&conn);
+    // Creation order: PostgreSQL returns an unordered scan in any order.
+    OpenSql(QStringLiteral("select F_Name from T_Project order by F_ID"), projects);
+    {
+        const QSignalBlocker block(m_project);
+        m_project->clear();
+        for (int row = 0; row < projects.recordCount(); ++row)
+            m_project->addItem(projects.textAt(row, 0));
+    }
+    resetProjectBox();
+    projectGroupChanged();
+
+    OpenSql(QStringLiteral("select *,0 as F_FromNow from T_Schedule where 1<>1 order by "
+                           "F_AwokeTime"),
+            *m_qryAwoke);
     const QDir folder(m_data.programFolder());
     for (const QString& sub : {QStringLiteral("Export"), QStringLiteral("Backup")})
         folder.mkpath(sub);
     setWindowTitle(appTitle() + QLatin1Char('(') + versionText() + QLatin1Char(')'));
+
+    if (isBaseKit()) {
+        m_nav->group(QStringLiteral("G_Summaries"))->setVisible(false);
+        findChild<QMenu*>(QStringLiteral("N_Exhibition"))->menuAction()->setVisible(false);
+        m_daysPanel->setVisible(false);
+        m_chkShow->setText(QStringLiteral("客户"));
+        m_chkVisit->setText(QStringLiteral("合作"));
+    }
+
+    applyModuleSwitches();
+    m_categoryRoot = QStringLiteral("客户分组");
     setPanelText(2, QCoreApplication::applicationFilePath());
+
+    setNavigationVisible(
+        m_data.config().readInteger(QStringLiteral("Config"), QStringLiteral("Open"), 0) == 1);
+    showCentre();
 
     runHeartbeat();
     m_timer2.start();
+    m_timer1.start(kReminderFirstMs);
 }
+
+void TFrm_Main::closeEvent(QCloseEvent* event)
+{
+    // A requested termination ("退出程序", no console) ends without the question and without
+    // remembering the navigation bar.
+    if (terminationRequested()) {
+        event->accept();
+        return;
+    }
+    if (ui::messageBox(this, QStringLiteral("系统提示"), QStringLiteral("真的要退出本系统吗？"),
+                       QMessageBox::Question,
+                       QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
+        event->ignore();
+        return;
+    }
+    m_data.config().writeInteger(QStringLiteral("Config"), QStringLiteral("Open"),
+                                 navigationVisible() ? 1 : 0);
+    event->accept();
+}
+
+void TFrm_Main::quitNow()
+{
+    requestTermination();
+}
+
+void TFrm_Main::exitCommand()
+{
+    if (QMdiSubWindow* sub = m_mdi->currentSubWindow())
+        sub->close();
+    else
+        close();
+}
+
+bool TFrm_Main::navigationVisible() const
+{
+    return !m_nav->isHidden();
+}
+
+void TFrm_Main::setNavigationVisible(bool visible)
+{
+    m_nav->setVisible(visible);
+}
+
+// ---- child and modal windows ---------------------------------------------------------------
+
+int TFrm_Main::showModal(const QString& windowClass, const QVariant& argument,
+                         const std::function<void(QDialog&)>& prepare)
+{
+    const ClientWindows::ModalFactory make = m_windows.modal(windowClass);
+    if (!make)
+        return -1;
+    QPointer<QDialog> dialog = make(*this, argument);
+    if (!dialog)
+        return -1;
+    if (prepare)
+        prepare(*dialog);
+    const int result = ui::dialogs().exec(*dialog);
+    delete dialog.data(); // unless it freed itself on closing
+    return result;
+}
+
+QWidget* TFrm_Main::showChild(const QString& windowClass)
+{
+    QPointer<QWidget>& known = m_children[windowClass];
+    QMdiSubWindow* existing = nullptr;
+    // Closed children have already left the list, even before they are deleted.
+    for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
+        QWidget* w = sub->widget();
+        if (w && (w == known || unqualifiedClassName(w) == windowClass)) {
+            existing = sub;
+            break;
+        }
+    }
+    if (existing) {
+        known = existing->widget();
+        bringChildUp(*m_mdi, *existing);
+        return known;
+    }
+    const ClientWindows::ChildFactory make = m_windows.child(windowClass);
+    if (!make)
+        return nullptr;
+    QWidget* window = make(*this);
+    if (!window)
+        return nullptr;
+    known = window;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow* sub = m_mdi->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    bringChildUp(*m_mdi, *sub);
+    return window;
+}
+
+void TFrm_Main::runRoutine(const QString& command)
+{
+    if (const ClientWindows::Routine run = m_windows.routine(command))
+        run(*this);
+}
+
+QWidget* TFrm_Main::activeChild() const
+{
+    // The current child even while another application has the focus.
+    QMdiSubWindow* sub = m_mdi->currentSubWindow();
+    return sub ? sub->widget() : nullptr;
+}
+
+void TFrm_Main::showCentre()
+{
+    showChild(kCentre);
+}
+
+void TFrm_Main::closeChildWindows()
+{
+    const QList<QMdiSubWindow*> children = m_mdi->subWindowList(QMdiArea::CreationOrder);
+    if (children.isEmpty())
+        return;
+    for (qsizetype i = children.size() - 1; i >= 0; --i)
+        children[i]->close();
+    m_toolBar->show();
+    setNavigationVisible(true);
+}
+
+void TFrm_Main::retargetToolBar(RecordKind kind)
+{
+    const RecordKindInfo& info = recordKindInfo(kind);
+    const char* const names[3] = {info.addName, info.editName, info.delName};
+    for (int i = 0; i < 3; ++i) {
+        QObject::disconnect(m_recordLinks[i]);
+        QAction* target = action(QString::fromLatin1(names[i]));
+        m_recordTargets[i] = target;
+        m_recordButtons[i]->setEnabled(target->isEnabled());
+        m_recordLinks[i] =
+            connect(target, &QAction::enabledChanged, m_recordButtons[i], &QToolButton::setEnabled);
+    }
+}
+
+// ---- project group and customer kind -------------------------------------------------------
+
+void TFrm_Main::resetProjectBox()
+{
+    // The session's own project group; the change itself is run by the caller.
+    const QSignalBlocker block(m_project);
+    const int own = m_project->findText(m_session.project);
+    if (own >= 0)
+        m_project->setCurrentIndex(own);
+    else
+        m_project->setEditText(m_session.project);
+    m_project->setEnabled(m_session.mayCrossProjects);
+}
+
+QString TFrm_Main::projectGroup() const
+{
+    return m_project->currentText();
+}
+
+void TFrm_Main::projectGroupChanged()
+{
+    closeChildWindows();
+    showDaysToNextExhibition();
+}
+
+void TFrm_Main::showDaysToNextExhibition()
+{
+    const QDateTime now = Clock::instance().now();
+    OpenSql(QStringLiteral("select *,datediff('day', %1, StartDate) as NDays from T_Exhibition "
+                           "where ProjectName like %2 and StartDate>=%3 order by StartDate")
+                .arg(sql::dateTime(now), sql::likeContains(projectGroup()), sql::date(now.date())),
+            *m_qryDays);
+    if (m_qryDays->isEmpty()) {
+        m_days->clear();
+        m_daysLabel->setToolTip(QStringLiteral("(最近没有展会)"));
+    } else {
+        m_days->setText(m_qryDays->fieldText(QStringLiteral("NDays")));
+        m_daysLabel->setToolTip(m_qryDays->fieldText(QStringLiteral("ExhibitionName")));
+    }
+}
+
+void TFrm_Main::custKindClicked(QCheckBox* clicked)
+{
+    // One kind is always chosen.
+    if (!m_chkShow->isChecked() && !m_chkVisit->isChecked())
+        (clicked == m_chkShow ? m_chkVisit : m_chkShow)->setChecked(true);
+    if (m_chkShow->isChecked() && m_chkVisit->isChecked())
+        m_session.custKindFilter.clear();
+    else if (m_chkShow->isChecked())
+        m_session.custKindFilter = QStringLiteral(" and F_Custkind=0 ");
+    else
+        m_session.custKindFilter = QStringLiteral(" and F_Custkind=1 ");
+    // The lists pick up the new filter when they are opened again.
+    closeChildWindows();
+}
+
+// ---- reminders -----------------------------------------------------------------------------
+
+QString TFrm_Main::dueReminderSql(const QString& userName, const QDateTime& now)
+{
+    const QString minutes =
+        QStringLiteral("datediff('mi', %1, F_AwokeTime)").arg(sql::dateTime(now));
+    return QStringLiteral("select *,%1 as F_FromNow from T_Schedule where F_User=%2 and awoke=1 "
+                          "and %1<=F_AwokeBefore and f_AwokeDone=0 order by F_AwokeTime")
+        .arg(minutes, sql::q(userName));
+}
+
+void TFrm_Main::pollReminders()
+{
+    // Off while it runs: the reminder list it may open must not let ticks overlap.
+    m_timer1.stop();
+    m_timer1.setInterval(kReminderMs);
+    db::Dataset& awoke = *m_qryAwoke;
+    const int before = awoke.recordCount();
+    const QVariant current =
+        awoke.isEmpty() ? QVariant(-1) : awoke.field(QStringLiteral("ScheduleID"));
+    try {
+        OpenSql(dueReminderSql(m_session.userName, Clock::instance().now()), awoke);
+        const int count = awoke.recordCount();
+        if (count == 0) {
+            m_timer3.stop();
+            setReminderPanelVisible(false);
+        } else {
+            m_awokeLabel->setText(QStringLiteral("您有 %1 条提醒未处理").arg(count));
+            setReminderPanelVisible(true);
+            if (count > before && m_data.config().readInteger(QStringLiteral("other"),
+                                                              QStringLiteral("awoke"), -1) == 1)
+                showModal(QStringLiteral("TFrm_Awoke"));
+            if (!awoke.locate(QStringLiteral("ScheduleID"), current))
+                awoke.first();
+            m_timer3.start();
+        }
+    } catch (const std::exception& e) {
+        showError(e, this);
+    }
+    m_timer1.start();
+}
+
+void TFrm_Main::setReminderPanelVisible(bool visible)
+{
+    m_blinkTicks = 0;
+    QPalette p = m_awokeLabel->palette();
+    p.setColor(QPalette::WindowText, Qt::red);
+    m_awokeLabel->setPalette(p);
+    m_awokePanel->setVisible(visible);
+}
+
+void TFrm_Main::blinkReminder()
+{
+    // Red on three ticks out of four, the panel's own colour on the fourth.
+    ++m_blinkTicks;
+    QPalette p = m_awokeLabel->palette();
+    p.setColor(QPalette::WindowText,
+               m_blinkTicks % 4 == 0 ? p.color(QPalette::Window) : QColor(Qt::red));
+    m_awokeLabel->setPalette(p);
+}
+
+void TFrm_Main::showReminderDetail()
+{
+    if (m_qryAwoke->isOpen() && !m_qryAwoke->isEmpty())
+        showChild(QStringLiteral("Tfrm_AwokeDtl"));
+}
+
+bool TFrm_Main::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_awokeLabel && event->type() == QEvent::MouseButtonDblClick) {
+        showReminderDetail();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- commands with handlers of their own ---------------------------------------------------
+
+void TFrm_Main::companyInformation()
+{
+    QAction* company = action(QStringLiteral("M_Company"));
+    if (company->isEnabled())
+        company->trigger();
+    else
+        ui::ShowMsg(QStringLiteral("对不起，您的权限不够!"), ui::MsgWarning);
+}
+
+void TFrm_Main::changePassword()
+{
+    // Only one password window at a time, even when its shortcut is pressed while it is open.
+    if (m_changingPassword)
+        return;
+    m_changingPassword = true;
+    try {
+        showModal(QStringLiteral("TFrm_ChangePass"));
+    } catch (...) {
+        m_changingPassword = false;
+        throw;
+    }
+    m_changingPassword = false;
+}
+
+void TFrm_Main::searchCustomers()
+{
+    showCentre();
+    if (!m_search) {
+        const ClientWindows::ModalFactory make = m_windows.modal(QStringLiteral("TFrm_S_Cust"));
+        if (!make)
+            return;
+        m_search = make(*this, {});
+        if (!m_search)
+            return;
+        if (!m_search->parentWidget())
+            m_search->setParent(this, m_search->windowFlags() | Qt::Dialog);
+    }
+    m_search->show();
+    m_search->raise();
+    m_search->activateWindow();
+}
+
+void TFrm_Main::saveGridLayout(bool customers)
+{
+    CustomerCentreView* centre = m_data.centre();
+    ui::DataGrid* grid =
+        centre ? (customers ? centre->customerGrid() : centre->contactGrid()) : nullptr;
+    if (grid)
+        ui::SaveGridLayout(*grid, customers ? QStringLiteral("custom") : QStringLiteral("contact"),
+                           m_data.connection());
+}
+
+void TFrm_Main::startTool(const QStringList& candidates)
+{
+    for (const QString& name : candidates) {
+        const QString program = ui::desktop().findProgram(name);
+        if (!program.isEmpty()) {
+            ui::desktop().startProgram(program, {});
+            return;
+        }
+    }
+}
+
+void TFrm_Main::openHelp()
+{
+    const QString guide =
+        QDir(m_data.programFolder()).absoluteFilePath(QStringLiteral("Help.html"));
+    if (QFileInfo::exists(guide))
+        ui::desktop().openUrl(QUrl::fromLocalFile(guide));
+}
+
+void TFrm_Main::about()
+{
+    TFrm_Splash splash(this);
+    splash.setProgressVisible(false);
+    ui::dialogs().exec(splash);
+}
+
+// ---- online session ------------------------------------------------------------------------
 
 QString TFrm_Main::serverTable() const
 {
-    return sessions::serverTableName(industryCode(), versionText());
+    return sessions::serverTableName(m_industry, versionText());
 }
 
 void TFrm_Main::runHeartbeat()
@@ -202,11 +609,6 @@ void TFrm_Main::runHeartbeat()
     m_timer2.start();
 }
 
-void TFrm_Main::closeChildWindows()
-{
-    m_mdi->closeAllSubWindows();
-}
-
 void TFrm_Main::reLogin()
 {
     const QString previous = m_session.userName;
@@ -214,6 +616,12 @@ void TFrm_Main::reLogin()
     if (ui::dialogs().exec(login) != QDialog::Accepted || !login.loginSucceeded())
         return;
 
+    resetProjectBox();
+    try {
+        projectGroupChanged();
+    } catch (const std::exception& e) {
+        showError(e, this); // the new user's session is registered all the same
+    }
     closeChildWindows();
     try {
         sessions::logoutUser(m_data.connection(), previous);
@@ -230,6 +638,8 @@ void TFrm_Main::reLogin()
 void TFrm_Main::endSession()
 {
     m_timer2.stop();
+    m_timer1.stop();
+    m_timer3.stop();
     if (!m_registered || m_session.userName.isEmpty())
         return;
     try {
@@ -237,11 +647,6 @@ void TFrm_Main::endSession()
     } catch (const db::DbError&) {
     }
     m_registered = false;
-}
-
-void TFrm_Main::quitNow()
-{
-    requestTermination();
 }
 
 } // namespace crm::client

@@ -1,84 +1,202 @@
 #pragma once
 
+#include "BuildInfo.h"
+#include "ClientWindows.h"
 #include "LoginHost.h"
+#include "RecordCommands.h"
 #include "SessionContext.h"
 
 #include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
+class QCheckBox;
+class QComboBox;
+class QDialog;
 class QLabel;
+class QLineEdit;
 class QMdiArea;
+class QMenu;
+class QToolBar;
+class QToolButton;
+
+namespace crm::db {
+class Dataset;
+}
 
 namespace crm::client {
 
+class NavigationBar;
 class TFrm_Data;
 
 // The client's frame: a multiple-document window whose children are the lists, with the
-// commands, the status bar and the online-session heartbeat. It owns the session context.
-// Created at start-up, shown after the login.
+// commands, the navigation bar, the tool bar, the status bar, the project-group and
+// customer-kind choices, the due-reminder poll and the online-session heartbeat. It owns the
+// session context. Created at start-up, shown after the login.
 class TFrm_Main : public QMainWindow, public LoginHost
 {
     Q_OBJECT
 public:
     static constexpr int kPanelCount = 5;
     static constexpr int kHeartbeatMs = 5000;
+    static constexpr int kReminderFirstMs = 1000;
+    static constexpr int kReminderMs = 12345;
+    static constexpr int kBlinkMs = 700;
 
-    explicit TFrm_Main(TFrm_Data& data, QWidget* parent = nullptr);
+    // industry is the product line; the build's own by default, another in tests.
+    explicit TFrm_Main(TFrm_Data& data, const QString& industry = industryCode(),
+                       QWidget* parent = nullptr);
     ~TFrm_Main() override;
     static TFrm_Main* instance(); // the one alive, or null
 
     TFrm_Data& data() { return m_data; }
     SessionContext& session() { return m_session; }
     QMdiArea& mdiArea() { return *m_mdi; }
+    QString industry() const { return m_industry; }
+    bool isBaseKit() const { return m_industry == QLatin1String("BASEKIT"); }
     QTimer& heartbeatTimer() { return m_timer2; } // Timer2
+    QTimer& reminderTimer() { return m_timer1; }  // Timer1
+    QTimer& blinkTimer() { return m_timer3; }     // Timer3
 
-    // Every command by its name ("A_ReLogin", ...); null for an unknown name.
+    // Every command by its name ("AddCust", "A_Exhibit", "menu:导入数据", ...); null when unknown.
     QAction* action(const QString& name) const { return m_actions.value(name); }
+    QStringList actionNames() const { return m_actions.keys(); }
+    ClientWindows& windows() { return m_windows; }
+    RecordCommands& records() { return m_records; }
+
+    // A registered modal window, created, shown and destroyed; prepare runs before showing.
+    // Returns the dialog's result, or -1 when the window is not registered.
+    int showModal(const QString& windowClass, const QVariant& argument = {},
+                  const std::function<void(QDialog&)>& prepare = {});
+    // The one child window of the class: brought up when it exists, else made from the
+    // registry. Null when the class is not registered.
+    QWidget* showChild(const QString& windowClass);
+    void runRoutine(const QString& command);
+    QWidget* activeChild() const; // the current child window's widget, or null
+    void showCentre();            // the customer information centre
+
+    // A list window whose grid got the focus links the tool bar's 新增/编辑/删除 to its kind.
+    void retargetToolBar(RecordKind kind);
+
+    QString projectGroup() const; // C_Project's text: the project group the windows work on
+    QString categoryRootCaption() const { return m_categoryRoot; }
+    db::Dataset& reminders() { return *m_qryAwoke; } // qry_awoke
+    // The user's due reminders at the time given, soonest first, with the minutes left.
+    static QString dueReminderSql(const QString& userName, const QDateTime& now);
 
     void setPanelText(int panel, const QString& text) override;
     QString panelText(int panel) const override;
     void ApplyRights() override;
+    // Reads Info's nine module switches into the session and shows the summary commands of the
+    // modules in use; the settings window calls it after saving them.
+    void applyModuleSwitches();
 
     // Registers the session with the console (Timer2's tick, and once directly at opening and
     // after a re-login); ends the program when the name is online elsewhere or no console runs.
     void runHeartbeat();
     void reLogin();
+    // Closes every child window, last first; once the last has closed the tool bar and the
+    // navigation bar are shown again.
     void closeChildWindows();
+    // C_Project changed: children closed, days to the project group's next exhibition.
+    void projectGroupChanged();
+    void pollReminders();      // Timer1
+    void blinkReminder();      // Timer3
+    void showReminderDetail(); // double-click on the reminder text
+    bool navigationVisible() const;
+    void setNavigationVisible(bool visible);
     // A normal end: the user's session is ended so that the name can log in again at once.
     void endSession();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct ActionDef
     {
         const char* name;
         const char* caption;
-        const char* iconText; // tool-bar caption where it differs
         QKeySequence shortcut;
-        void (TFrm_Main::*handler)();
+        std::function<void()> handler; // none: the command's enabled state is all it carries
     };
 
+    // Layout (TFrm_MainLayout.cpp)
     void createActions();
+    QAction* addCommand(const ActionDef& def);
+    // A menu entry for the command; an entry of its own (following the command's enabled
+    // state and visibility) when its caption differs or it is registered under key.
+    QAction* menuItem(QMenu* menu, const QString& caption, QAction* command,
+                      const QString& key = {});
+    QAction* proxyFor(QAction* command, const QString& name, const QString& caption);
+    QAction* handlerItem(QMenu* menu, const QString& name, const QString& caption,
+                         std::function<void()> handler);
+    QAction* navItem(const QString& group, const QString& caption, QAction* command);
     void createMenus();
     void createToolBar();
+    void createNavigationBar();
     void createStatusBar();
+    void fillWindowMenu();
+    QToolButton* recordButton(const QString& name, const QString& caption);
+
+    // Behaviour (TFrm_Main.cpp)
     void opening();
+    void resetProjectBox();
+    void custKindClicked(QCheckBox* clicked);
+    void showDaysToNextExhibition();
+    void setReminderPanelVisible(bool visible);
+    void companyInformation(); // "用户信息设置"
+    void changePassword();
+    void searchCustomers();
+    void saveGridLayout(bool customers);
+    void startTool(const QStringList& candidates);
+    void openHelp();
+    void about();
+    void exitCommand(); // the tool bar's "退出"
     void quitNow();
     QString serverTable() const;
 
     TFrm_Data& m_data;
+    QString m_industry;
     SessionContext m_session;
     QMdiArea* m_mdi;
+    NavigationBar* m_nav = nullptr;
+    QToolBar* m_toolBar = nullptr;
     QHash<QString, QAction*> m_actions;
+    ClientWindows m_windows;
+    RecordCommands m_records;
+    QHash<QString, QPointer<QWidget>> m_children;
+    QPointer<QDialog> m_search; // the combined search, kept once made
+
+    QMenu* m_windowMenu = nullptr;
+    QComboBox* m_project = nullptr; // C_Project
+    QCheckBox* m_chkShow = nullptr;
+    QCheckBox* m_chkVisit = nullptr;
+    QAction* m_daysPanel = nullptr; // its tool-bar slot
+    QLabel* m_daysLabel = nullptr;
+    QLineEdit* m_days = nullptr;
+    QAction* m_awokePanel = nullptr;
+    QLabel* m_awokeLabel = nullptr;
+    QToolButton* m_recordButtons[3] = {}; // TB_Add, TB_Edit, TB_Del
+    QPointer<QAction> m_recordTargets[3];
+    QMetaObject::Connection m_recordLinks[3];
     QLabel* m_panels[kPanelCount] = {};
+    QString m_categoryRoot;
+
+    std::unique_ptr<db::Dataset> m_qryAwoke;
+    std::unique_ptr<db::Dataset> m_qryDays;
+    QTimer m_timer1;
     QTimer m_timer2;
+    QTimer m_timer3;
+    int m_blinkTicks = 0;
     bool m_opened = false;
     bool m_registered = false; // the current user's online session is ours to end
+    bool m_changingPassword = false;
 };
 
 } // namespace crm::client
