@@ -1,5 +1,13 @@
 #include "ClientWindows.h"
 
+#include "TFrm_ChangePass.h"
+#include "TFrm_Data.h"
+#include "TFrm_Main.h"
+#include "TFrm_Softinfo.h"
+#include "TFrm_UserList.h"
+
+#include <memory>
+
 namespace crm::client {
 
 void ClientWindows::setModal(const QString& windowClass, ModalFactory make)
@@ -19,11 +27,24 @@ void ClientWindows::setRoutine(const QString& command, Routine run)
 
 void registerClientWindows(ClientWindows& windows)
 {
-    // Each window's issue adds its line here, for example
-    //   windows.setModal("TFrm_UserList", [](TFrm_Main& m, const QVariant&) {
-    //       return new TFrm_UserList(&m); });
-    // The class names the commands ask for are listed in docs/client.md.
-    Q_UNUSED(windows);
+    // The class names the commands ask for are listed in docs/client.md. A factory that fails
+    // while filling its window throws; the command shows the error.
+    windows.setModal(QStringLiteral("TFrm_UserList"), [](TFrm_Main& m, const QVariant&) {
+        auto w = std::make_unique<TFrm_UserList>(m.data().connection(), m.session(), &m);
+        w->setIndustryCode(m.industry());
+        w->prepare();
+        return static_cast<QDialog*>(w.release());
+    });
+    windows.setModal(QStringLiteral("TFrm_ChangePass"), [](TFrm_Main& m, const QVariant&) {
+        return static_cast<QDialog*>(new TFrm_ChangePass(m.data().connection(), m.session(), &m));
+    });
+    windows.setModal(QStringLiteral("TFrm_Softinfo"), [](TFrm_Main& m, const QVariant&) {
+        auto w = std::make_unique<TFrm_Softinfo>(m.data().connection(), m.session(), &m,
+                                                 &m.data().dataset(QStringLiteral("Qry_Custom")));
+        w->setModulesChanged([&m] { m.applyModuleSwitches(); });
+        w->prepare();
+        return static_cast<QDialog*>(w.release());
+    });
 }
 
 } // namespace crm::client

@@ -1,5 +1,6 @@
 #include "TFrm_Main.h"
 
+#include "ApplyRights.h"
 #include "Clock.h"
 #include "DataGrid.h"
 #include "GridColumns.h"
@@ -139,8 +140,10 @@ QString TFrm_Main::panelText(int panel) const
 
 void TFrm_Main::ApplyRights()
 {
-    // Commands that depend on the right flags are set here from m_session.rights; re-login
-    // runs it again. Re-login and quitting are open to every user.
+    // Every login and re-login: the user's right flags, then the commands by right and role.
+    client::ApplyRights(
+        m_data.connection(), m_session, [this](const QString& name) { return action(name); },
+        m_industry);
 }
 
 void TFrm_Main::applyModuleSwitches()

@@ -16,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -71,6 +72,23 @@ protected:
         conn().exec(QString("insert into T_Exhibition (ExhibitionName, ProjectName, StartDate) "
                             "values (%1, %2, %3)")
                         .arg(sql::q(name), sql::q(project), sql::dateTime(start)));
+    }
+    // The user's T_UserAuthority rows 1 to 100, holding exactly the rights given.
+    void grantRights(const QString& user, const QSet<int>& rights)
+    {
+        QStringList rows;
+        for (int n = 1; n <= 100; ++n)
+            rows
+                << QString("(%1, 'f%2', %3)").arg(sql::q(user)).arg(n).arg(int(rights.contains(n)));
+        conn().exec("insert into T_UserAuthority (UserName, FunctionName, Authority) values " +
+                    rows.join(','));
+    }
+    QList<bool> enabledStates(const QList<QAction*>& actions)
+    {
+        QList<bool> out;
+        for (QAction* a : actions)
+            out << a->isEnabled();
+        return out;
     }
     // A reminder of the user at the time given, minutes before.
     void insertReminder(const QString& user, const QDateTime& at, int before, int done = 0)
@@ -540,6 +558,58 @@ TEST_P(MainFrame, ToolBarFollowsTheListThatAsksForIt)
     add->click();
     ASSERT_EQ(windows->classes(), QStringList{"TFrm_AddDaily"});
     EXPECT_EQ(windows->opened[0].argument, 1);
+}
+
+TEST_P(MainFrame, PlainUserSeesNeitherExhibitionCodesNorCombinedSearch)
+{
+    addUser("张三", "pw");
+    grantRights("张三", {5}); // the search right does not help the role
+    open("EXPOKIT", "张三");
+    main->session().roleName = "普通用户";
+    main->ApplyRights();
+    EXPECT_FALSE(entries("N_Exhibition").contains("展会相关代码"));
+    EXPECT_FALSE(action("SearchCust")->isVisible());
+    EXPECT_FALSE(onToolBar("SearchCust"));
+
+    open("EXPOKIT", "Admin");
+    main->session().roleName = "超级管理员";
+    main->ApplyRights();
+    EXPECT_TRUE(entries("N_Exhibition").contains("展会相关代码"));
+    EXPECT_TRUE(onToolBar("SearchCust"));
+}
+
+TEST_P(MainFrame, RightsReachEveryPlaceThatShowsACommand)
+{
+    addUser("李四", "pw");
+    grantRights("李四", {2, 41});
+    open("EXPOKIT", "李四");
+    main->session().roleName = "普通用户";
+    main->ApplyRights();
+
+    // Items hidden without right 1; the others stay, enabled as their commands are.
+    EXPECT_EQ(entries("N_System"),
+              (QStringList{"修改密码", "重新登录", "客户分组设置", "基本代码设置", "数据库还原",
+                           "报表打印设置", "退出程序"}));
+    EXPECT_FALSE(action("menu:报表打印设置")->isEnabled());
+    EXPECT_FALSE(main->findChild<QAction*>("mnu_M_Category")->isEnabled());
+    EXPECT_TRUE(entries("N_CustData").contains("导入数据")); // right 2 shows the submenu
+    EXPECT_FALSE(action("A_Import")->isEnabled());           // right 18 runs it
+    EXPECT_EQ(enabledStates(nav()->groupCommands("G_Customers")),
+              (QList<bool>{true, true, false})); // 客户列表, 联系记录 (41), 备忘录 (42)
+    EXPECT_EQ(enabledStates(nav()->groupCommands("G_System")),
+              (QList<bool>{false, false, false, false, false, false}));
+    EXPECT_EQ(navEntries("G_System").size(), 6);
+
+    main->retargetToolBar(RecordKind::Customer);
+    EXPECT_TRUE(widget<QToolButton>("TB_Add")->isEnabled());
+    EXPECT_FALSE(widget<QToolButton>("TB_Edit")->isEnabled());
+    EXPECT_FALSE(widget<QToolButton>("TB_Del")->isEnabled());
+    // Service records other than booths and staff need 仅管理展会服务信息.
+    EXPECT_FALSE(action("AddHuiKan")->isEnabled());
+    EXPECT_TRUE(action("AddExhibit")->isEnabled());
+    main->session().onlyManagesExhibition = true;
+    main->ApplyRights();
+    EXPECT_TRUE(action("AddHuiKan")->isEnabled());
 }
 
 CRM_ON_BOTH_ENGINES(MainFrame);
