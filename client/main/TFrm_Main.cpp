@@ -213,8 +213,9 @@ void TFrm_Main::opening()
     m_categoryRoot = QStringLiteral("客户分组");
     setPanelText(2, QCoreApplication::applicationFilePath());
 
+    // A first start (no key yet) shows the bar; afterwards it opens as it was left.
     setNavigationVisible(
-        m_data.config().readInteger(QStringLiteral("Config"), QStringLiteral("Open"), 0) == 1);
+        m_data.config().readInteger(QStringLiteral("Config"), QStringLiteral("Open"), 1) == 1);
     showCentre();
 
     runHeartbeat();
@@ -457,20 +458,16 @@ void TFrm_Main::pollReminders()
 void TFrm_Main::setReminderPanelVisible(bool visible)
 {
     m_blinkTicks = 0;
-    QPalette p = m_awokeLabel->palette();
-    p.setColor(QPalette::WindowText, Qt::red);
-    m_awokeLabel->setPalette(p);
+    m_awokeLabel->setStyleSheet(QStringLiteral("color: red;"));
     m_awokePanel->setVisible(visible);
 }
 
 void TFrm_Main::blinkReminder()
 {
-    // Red on three ticks out of four, the panel's own colour on the fourth.
+    // Red on three ticks out of four, the panel's own colour (invisible) on the fourth.
     ++m_blinkTicks;
-    QPalette p = m_awokeLabel->palette();
-    p.setColor(QPalette::WindowText,
-               m_blinkTicks % 4 == 0 ? p.color(QPalette::Window) : QColor(Qt::red));
-    m_awokeLabel->setPalette(p);
+    m_awokeLabel->setStyleSheet(m_blinkTicks % 4 == 0 ? QStringLiteral("color: palette(window);")
+                                                      : QStringLiteral("color: red;"));
 }
 
 void TFrm_Main::showReminderDetail()

@@ -186,6 +186,29 @@ void TFrm_Main::createActions()
 
     action(QStringLiteral("A_ReLogin"))->setIconText(u("注销")); // hint stays "重新登录"
     action(QStringLiteral("SearchCust"))->setIconText(u("组合查询"));
+
+    // Large images of the navigation bar; entries made later take them over.
+    const auto a = [this](const char* name) { return action(QString::fromLatin1(name)); };
+    const auto icon = [a](const char* name, QStyle::StandardPixmap pixmap) {
+        a(name)->setIcon(standardIcon(pixmap));
+        a(name)->setIconVisibleInMenu(false); // the menus stay text only
+    };
+    icon("Cust_CustContact", QStyle::SP_FileDialogDetailedView);
+    icon("A_Contact", QStyle::SP_FileDialogContentsView);
+    icon("A_History", QStyle::SP_FileIcon);
+    icon("A_Import", QStyle::SP_DialogOpenButton);
+    icon("ExportEmail", QStyle::SP_DialogSaveButton);
+    icon("A_Awoke", QStyle::SP_MessageBoxInformation);
+    icon("M_Repeat", QStyle::SP_FileDialogListView);
+    icon("M_Trash", QStyle::SP_TrashIcon);
+    icon("M_UserList", QStyle::SP_DirHomeIcon);
+    icon("M_Backup", QStyle::SP_DriveHDIcon);
+    icon("M_Restore", QStyle::SP_BrowserReload);
+    icon("M_Category", QStyle::SP_DirIcon);
+    icon("M_Other", QStyle::SP_FileDialogInfoView);
+    icon("M_Company", QStyle::SP_ComputerIcon);
+    for (const Summary& s : kSummaries)
+        icon(s.name, QStyle::SP_FileDialogDetailedView);
 }
 
 QAction* TFrm_Main::proxyFor(QAction* command, const QString& name, const QString& caption)
@@ -193,6 +216,7 @@ QAction* TFrm_Main::proxyFor(QAction* command, const QString& name, const QStrin
     auto* item = new QAction(caption, this);
     item->setObjectName(name);
     item->setIcon(command->icon());
+    item->setIconVisibleInMenu(command->isIconVisibleInMenu());
     item->setEnabled(command->isEnabled());
     item->setVisible(command->isVisible());
     connect(command, &QAction::enabledChanged, item, &QAction::setEnabled);
@@ -410,6 +434,7 @@ void TFrm_Main::createToolBar()
 
     auto* days = new QWidget(bar);
     days->setObjectName(QStringLiteral("Pnl_Days"));
+    days->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto* daysLayout = new QHBoxLayout(days);
     daysLayout->setContentsMargins(8, 0, 8, 0);
     daysLayout->setSpacing(3);
@@ -428,6 +453,7 @@ void TFrm_Main::createToolBar()
 
     auto* kinds = new QWidget(bar);
     kinds->setObjectName(QStringLiteral("Pnl_Kind"));
+    kinds->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto* kindLayout = new QHBoxLayout(kinds);
     kindLayout->setContentsMargins(8, 0, 8, 0);
     m_chkShow = new QCheckBox(u("展商"), kinds);
@@ -456,6 +482,7 @@ void TFrm_Main::createToolBar()
 
     auto* awoke = new QWidget(bar);
     awoke->setObjectName(QStringLiteral("Pnl_Awoke"));
+    awoke->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto* awokeLayout = new QHBoxLayout(awoke);
     awokeLayout->setContentsMargins(12, 0, 8, 0);
     m_awokeLabel = new QLabel(awoke);
@@ -474,26 +501,6 @@ void TFrm_Main::createNavigationBar()
 {
     m_nav = new NavigationBar(this);
     const auto a = [this](const char* name) { return action(QString::fromLatin1(name)); };
-    const auto icon = [a](const char* name, QStyle::StandardPixmap pixmap) {
-        a(name)->setIcon(standardIcon(pixmap));
-    };
-    icon("Cust_CustContact", QStyle::SP_FileDialogDetailedView);
-    icon("A_Contact", QStyle::SP_FileDialogContentsView);
-    icon("A_History", QStyle::SP_FileIcon);
-    icon("A_Import", QStyle::SP_DialogOpenButton);
-    icon("ExportEmail", QStyle::SP_DialogSaveButton);
-    icon("A_Awoke", QStyle::SP_MessageBoxInformation);
-    icon("M_Repeat", QStyle::SP_FileDialogListView);
-    icon("M_Trash", QStyle::SP_TrashIcon);
-    icon("M_UserList", QStyle::SP_DirHomeIcon);
-    icon("M_Backup", QStyle::SP_DriveHDIcon);
-    icon("M_Restore", QStyle::SP_BrowserReload);
-    icon("M_Category", QStyle::SP_DirIcon);
-    icon("M_Other", QStyle::SP_FileDialogInfoView);
-    icon("M_Company", QStyle::SP_ComputerIcon);
-    for (const Summary& s : kSummaries)
-        icon(s.name, QStyle::SP_FileDialogDetailedView);
-
     const QString customers = QStringLiteral("G_Customers");
     m_nav->addGroup(customers, u("客户管理"), true);
     navItem(customers, u("客户列表"), a("Cust_CustContact"));

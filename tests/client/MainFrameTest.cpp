@@ -143,6 +143,7 @@ TEST_P(MainFrame, ExhibitionLineShowsTheWholeFrame)
     EXPECT_EQ(action("Help")->shortcut(), QKeySequence("F1"));
 
     ASSERT_NE(nav(), nullptr);
+    EXPECT_TRUE(main->navigationVisible()); // a first start: no remembered choice yet
     EXPECT_EQ(nav()->width(), 169);
     EXPECT_TRUE(nav()->isGroupOpen("G_Customers"));
     EXPECT_TRUE(nav()->isGroupOpen("G_Summaries"));
