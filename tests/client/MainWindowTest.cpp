@@ -124,6 +124,10 @@ TEST_P(MainWindow, ReLoginEndsThePreviousSessionAndRegistersTheNewUser)
     EXPECT_EQ(ports.dialogsShown, QStringList{"crm::client::TFrm_Login"});
     EXPECT_EQ(main->session().userName, "李四");
     EXPECT_EQ(main->panelText(0), " 当前操作员: 李四");
+    // The project-group box shows the new user's group, fixed for a user who may not cross.
+    auto* project = main->findChild<QComboBox*>("C_Project");
+    EXPECT_EQ(project->currentText(), "默认项目组");
+    EXPECT_FALSE(project->isEnabled());
     EXPECT_TRUE(main->mdiArea().subWindowList().isEmpty());
     EXPECT_EQ(checkFromElsewhere("李四"), 2);
     EXPECT_EQ(checkFromElsewhere("Admin"), 1); // free again
