@@ -16,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSet>
 #include <QToolBar>
 #include <QToolButton>
@@ -234,6 +235,23 @@ TEST_P(MainFrame, ModuleSwitchesShowOnlyTheSummariesInUse)
     EXPECT_FALSE(action("A_FinanceCollect")->isVisible());
     EXPECT_TRUE(entries("N_Exhibition").contains("会刊汇总"));
     EXPECT_FALSE(navEntries("G_Summaries").contains("财务汇总"));
+}
+
+TEST_P(MainFrame, SettingsWindowAppliesTheModuleSwitchesAtOnce)
+{
+    open();
+    main->windows() = ClientWindows();
+    registerClientWindows(main->windows()); // the real settings window
+    ports.onNextDialog([](QDialog& d) {
+        d.findChild<QCheckBox*>("chk_UseHuikan")->setChecked(false);
+        d.findChild<QPushButton*>("Btn_OK")->click();
+        return d.result();
+    });
+    action("M_Company")->trigger();
+    EXPECT_EQ(ports.dialogsShown, QStringList{"crm::client::TFrm_Softinfo"});
+    EXPECT_EQ(ports.lastText(), "修改成功!");
+    EXPECT_FALSE(action("A_HuiKanCollect")->isVisible());
+    EXPECT_FALSE(main->session().modules[1]);
 }
 
 TEST_P(MainFrame, KindBoxesKeepOneKindChosenAndCloseTheLists)
