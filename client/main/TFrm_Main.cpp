@@ -12,6 +12,7 @@
 #include "SqlText.h"
 #include "TFrm_Data.h"
 #include "TFrm_Login.h"
+#include "TFrm_Softinfo.h"
 #include "TFrm_Splash.h"
 #include "Termination.h"
 
@@ -37,11 +38,6 @@ namespace crm::client {
 namespace {
 
 TFrm_Main* g_instance = nullptr;
-
-const char* const kModuleFields[kModuleCount] = {
-    "F_UseExhibit", "F_UseHuikan", "F_UseCommunion",    "F_UsePerson",  "F_UseExhibitTool",
-    "F_UseBuild",   "F_UseHotel",  "F_UseOtherconfirm", "F_UseFinance",
-};
 
 // Summary command and the module (index into the session's flags) that shows it.
 const std::pair<const char*, int> kSummaryModules[] = {
@@ -152,7 +148,8 @@ void TFrm_Main::applyModuleSwitches()
     OpenSql(QStringLiteral("select * from info"), info);
     for (int i = 0; i < kModuleCount; ++i)
         m_session.modules[size_t(i)] =
-            !info.isEmpty() && info.field(QString::fromLatin1(kModuleFields[i])).toInt() != 0;
+            !info.isEmpty() &&
+            info.field(QString::fromLatin1(TFrm_Softinfo::moduleColumns()[size_t(i)])).toInt() != 0;
     // The generic line has no exhibition services, whatever Info says.
     for (const auto& [name, module] : kSummaryModules)
         action(QString::fromLatin1(name))
