@@ -51,10 +51,10 @@ QString baseTableOf(const QString& sql)
 }
 
 // "Company DESC , CustCode" -> (Company, desc), (CustCode, asc); [bracketed] names allowed.
-std::vector<std::pair<QString, bool>> parseSort(const QString& spec)
+std::vector<std::pair<QString, bool>> parseSort(const QString& order)
 {
     std::vector<std::pair<QString, bool>> out;
-    for (const QString& part : spec.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    for (const QString& part : order.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QStringList words = part.simplified().split(QLatin1Char(' '));
         if (words.isEmpty() || words.first().isEmpty())
             continue;
@@ -394,13 +394,13 @@ void Dataset::setFilter(const QString& expression)
     scrolled();
 }
 
-void Dataset::setSort(const QString& spec)
+void Dataset::setSort(const QString& order)
 {
     std::vector<SortKey> keys;
-    for (const auto& [name, desc] : parseSort(spec))
+    for (const auto& [name, desc] : parseSort(order))
         if (isOpen())
             keys.push_back({requireField(name), desc});
-    m_sortText = spec.trimmed();
+    m_sortText = order.trimmed();
     m_sortKeys = std::move(keys);
     if (!isOpen())
         return;

@@ -91,7 +91,7 @@ public:
 
     void setFilter(const QString& expression); // empty switches filtering off; throws DbError
     const QString& filter() const { return m_filterText; }
-    void setSort(const QString& spec); // "Company DESC , CustCode"; empty restores read order
+    void setSort(const QString& order); // "Company DESC , CustCode"; empty restores read order
     const QString& sort() const { return m_sortText; }
 
     void append();
