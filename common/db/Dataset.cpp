@@ -379,6 +379,12 @@ void Dataset::setFilter(const QString& expression)
                                              [this](const QString& n) { return fieldIndex(n); });
     m_filterText = text;
     m_filter = compiled;
+    rebuildKeepingCurrent();
+}
+
+// A new filter or sort keeps the current row when it stays visible.
+void Dataset::rebuildKeepingCurrent()
+{
     if (!isOpen())
         return;
     if (m_state != State::Browse)
@@ -402,17 +408,7 @@ void Dataset::setSort(const QString& order)
             keys.push_back({requireField(name), desc});
     m_sortText = order.trimmed();
     m_sortKeys = std::move(keys);
-    if (!isOpen())
-        return;
-    if (m_state != State::Browse)
-        cancel();
-    const Bookmark keep = bookmark();
-    Q_EMIT aboutToReset();
-    rebuildView();
-    const int at = rowOfBookmark(keep);
-    m_current = at >= 0 ? at : (m_view.empty() ? -1 : 0);
-    Q_EMIT reset();
-    scrolled();
+    rebuildKeepingCurrent();
 }
 
 int Dataset::recNo() const

@@ -134,6 +134,7 @@ private:
     void readRowsQt(const QString& sql);
     QString expandedSql() const;
     void rebuildView();
+    void rebuildKeepingCurrent();
     void sortView(std::vector<int>& rows) const;
     void setCurrent(int row, bool notify = true);
     void scrolled();
