@@ -1,5 +1,6 @@
 #include "TestDatabase.h"
 
+#include "SqlText.h"
 #include "database/Schema.h"
 #include "database/Seed.h"
 
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -29,13 +31,23 @@ QString runDir()
     return dir;
 }
 
-// Templates are keyed by the test binary, so a rebuilt schema never meets an old template.
+// Templates are keyed by the test binary and its build time, so a rebuilt schema never meets
+// an old template; the binary's part lets a new build clear its own old templates away.
+QString hash6(const QString& text)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex().left(6));
+}
+
+QString binaryKey()
+{
+    return hash6(QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath());
+}
+
 QString templateKey()
 {
     const QFileInfo exe(QCoreApplication::applicationFilePath());
-    const QByteArray id = (exe.absoluteFilePath() + exe.lastModified().toString(Qt::ISODateWithMs))
-                              .toUtf8();
-    return QString::fromLatin1(QCryptographicHash::hash(id, QCryptographicHash::Md5).toHex().left(12));
+    return binaryKey() + QLatin1Char('_') + hash6(exe.lastModified().toString(Qt::ISODateWithMs));
 }
 
 void buildTemplate(const db::ConnectionSettings& s)
@@ -48,14 +60,58 @@ void buildTemplate(const db::ConnectionSettings& s)
     database::initialize(c);
 }
 
+void dropQuietly(const db::ConnectionSettings& s)
+{
+    try {
+        database::dropDatabase(s);
+    } catch (const db::DbError&) {
+    }
+}
+
+// Earlier builds' templates of this binary.
+void dropOldTemplates(db::Engine engine, const QString& current)
+{
+    const QString prefix = QStringLiteral("template-%1_").arg(binaryKey());
+    if (engine == db::Engine::SQLite) {
+        for (const QString& f : QDir(runDir()).entryList({prefix + QLatin1Char('*')}, QDir::Files))
+            if (!f.startsWith(QStringLiteral("template-") + current))
+                QFile::remove(runDir() + QLatin1Char('/') + f);
+        return;
+    }
+    db::Connection admin;
+    if (!admin.open(postgresSettings(QStringLiteral("postgres"))))
+        return;
+    QSqlQuery q = admin.query(QStringLiteral("select datname from pg_database where datname like "
+                                             "'crmtpl\\_%1\\_%%'")
+                                  .arg(binaryKey()));
+    QStringList old;
+    while (q.next())
+        if (q.value(0).toString() != QStringLiteral("crmtpl_") + current)
+            old << q.value(0).toString();
+    for (const QString& name : old)
+        dropQuietly(postgresSettings(name));
+}
+
+bool templateExists(db::Engine engine, const QString& name)
+{
+    if (engine == db::Engine::SQLite)
+        return QFile::exists(name + QStringLiteral(".ready"));
+    db::Connection admin;
+    QString error;
+    if (!admin.open(postgresSettings(QStringLiteral("postgres")), &error))
+        throw db::DbError(error);
+    return admin
+               .scalar(QStringLiteral("select count(*) from pg_database where datname=%1")
+                           .arg(sql::q(name)))
+               .toInt() > 0;
+}
+
 QString ensureTemplate(db::Engine engine)
 {
     const QString key = templateKey();
     QLockFile lock(runDir() + QStringLiteral("/template-%1.lock").arg(key));
     lock.setStaleLockTime(0);
     lock.lock();
-    const QString marker = runDir() + QStringLiteral("/template-%1-%2.ready")
-                                          .arg(key, db::engineName(engine));
     QString name;
     db::ConnectionSettings s;
     if (engine == db::Engine::SQLite) {
@@ -66,14 +122,14 @@ QString ensureTemplate(db::Engine engine)
         name = QStringLiteral("crmtpl_%1").arg(key);
         s = postgresSettings(name);
     }
-    if (!QFile::exists(marker)) {
-        try {
-            database::dropDatabase(s);
-        } catch (const db::DbError&) {
-        }
+    if (!templateExists(engine, name)) {
+        dropOldTemplates(engine, key);
+        dropQuietly(s);
         buildTemplate(s);
-        QFile f(marker);
-        f.open(QIODevice::WriteOnly);
+        if (engine == db::Engine::SQLite) {
+            QFile ready(name + QStringLiteral(".ready"));
+            ready.open(QIODevice::WriteOnly);
+        }
     }
     return name;
 }
@@ -86,8 +142,8 @@ db::ConnectionSettings postgresSettings(const QString& database)
 {
     db::ConnectionSettings s;
     s.engine = db::Engine::PostgreSQL;
-    s.server = env("CRM_TEST_PGHOST", "127.0.0.1") + QLatin1Char(':') +
-               env("CRM_TEST_PGPORT", "5432");
+    s.server =
+        env("CRM_TEST_PGHOST", "127.0.0.1") + QLatin1Char(':') + env("CRM_TEST_PGPORT", "5432");
     s.user = env("CRM_TEST_PGUSER", "crmtest");
     s.password = env("CRM_TEST_PGPASSWORD", "crmtest");
     s.database = database;
@@ -103,9 +159,8 @@ QString scratchDir()
 ScratchDatabase::ScratchDatabase(db::Engine engine)
 {
     const QString tpl = ensureTemplate(engine);
-    const QString name = QStringLiteral("crmt_%1_%2")
-                             .arg(QCoreApplication::applicationPid())
-                             .arg(++g_counter);
+    const QString name =
+        QStringLiteral("crmt_%1_%2").arg(QCoreApplication::applicationPid()).arg(++g_counter);
     if (engine == db::Engine::SQLite) {
         m_settings.engine = engine;
         m_settings.database = scratchDir() + QLatin1Char('/') + name + QStringLiteral(".sqlite");
