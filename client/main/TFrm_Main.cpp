@@ -86,13 +86,19 @@ TFrm_Main::TFrm_Main(TFrm_Data& data, const QString& industry, QWidget* parent)
     layout->addWidget(m_mdi, 1);
     setCentralWidget(central);
 
-    connect(m_project, &QComboBox::currentTextChanged, this, [this] {
+    // A group picked from the list, or typed and confirmed: not every keystroke, which would
+    // close the user's windows while the name is still being typed.
+    auto projectPicked = [this] {
+        if (m_project->currentText() == m_appliedProject)
+            return;
         try {
             projectGroupChanged();
         } catch (const std::exception& e) {
             showError(e, this);
         }
-    });
+    };
+    connect(m_project, &QComboBox::textActivated, this, projectPicked);
+    connect(m_project->lineEdit(), &QLineEdit::editingFinished, this, projectPicked);
     connect(m_chkShow, &QCheckBox::clicked, this, [this] { custKindClicked(m_chkShow); });
     connect(m_chkVisit, &QCheckBox::clicked, this, [this] { custKindClicked(m_chkVisit); });
 
@@ -375,6 +381,7 @@ QString TFrm_Main::projectGroup() const
 
 void TFrm_Main::projectGroupChanged()
 {
+    m_appliedProject = m_project->currentText();
     closeChildWindows();
     showDaysToNextExhibition();
 }

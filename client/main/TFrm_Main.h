@@ -175,6 +175,7 @@ private:
 
     QMenu* m_windowMenu = nullptr;
     QComboBox* m_project = nullptr; // C_Project
+    QString m_appliedProject;       // the group the windows were last opened for
     QCheckBox* m_chkShow = nullptr;
     QCheckBox* m_chkVisit = nullptr;
     QAction* m_daysPanel = nullptr; // its tool-bar slot

@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSet>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -319,7 +320,12 @@ TEST_P(MainFrame, DaysToTheProjectGroupsNextExhibition)
     // Choosing another project group closes the centre and shows that group's exhibition.
     main->showCentre();
     ASSERT_NE(centre(), nullptr);
-    widget<QComboBox>("C_Project")->setCurrentText("其它项目组");
+    auto* box = widget<QComboBox>("C_Project");
+    box->lineEdit()->setText("其它");
+    processDeletes();
+    EXPECT_NE(centre(), nullptr); // typing alone changes nothing
+    box->lineEdit()->setText("其它项目组");
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
     processDeletes();
     EXPECT_EQ(centre(), nullptr);
     EXPECT_EQ(days->text(), "2");
