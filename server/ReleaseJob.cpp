@@ -7,9 +7,18 @@
 
 namespace crm::server {
 
+QDate releaseCutoff(const QDateTime& now, int days)
+{
+    // The last contact must lie before now minus the cycle, time of day included. Contacts
+    // carry only a date (its midnight), so the cycle's own first day counts once that
+    // midnight has passed.
+    const QDateTime limit = now.addDays(-days);
+    return limit.time() > QTime(0, 0) ? limit.date().addDays(1) : limit.date();
+}
+
 int releaseNeglectedCustomers(db::Connection& conn)
 {
-    const QDate today = Clock::instance().today();
+    const QDateTime now = Clock::instance().now();
     db::Transaction t(conn);
     const int defaultDays = conn.scalar(QStringLiteral("select F_Day from Info")).toInt();
 
@@ -37,7 +46,7 @@ int releaseNeglectedCustomers(db::Connection& conn)
                            "CustCode from T_Schedule a where ScheduleID="
                            "(select max(ScheduleID) from T_Schedule b where b.CustCode=a.CustCode) "
                            "and StartDate<%2)")
-                .arg(sql::q(c.code), sql::date(today.addDays(-c.days))));
+                .arg(sql::q(c.code), sql::date(releaseCutoff(now, c.days))));
         released += qMax(0, q.numRowsAffected());
     }
     t.commit();

@@ -79,12 +79,14 @@ TEST_P(ReleaseJobTest, ReleasesCustomersWhoseLatestContactIsOlderThanTheirCatego
     };
     const QList<Case> cases{
         {"older than the cycle", "A", {31}, false, true},
-        {"exactly the cycle", "A", {30}, false, false},
+        // 30 days ago at midnight is more than 30 days before 10:00 today.
+        {"the cycle's first day", "A", {30}, false, true},
+        {"one day inside the cycle", "A", {29}, false, false},
         {"latest by id is old, an older id is recent", "A", {5, 100}, false, true},
         {"latest by id is recent", "A", {100, 5}, false, false},
         {"no contact records", "A", {}, false, false},
         {"in the recycle bin", "A", {31}, true, false},
-        {"category 0 uses Info.F_Day", "B", {21}, false, true},
+        {"category 0 uses Info.F_Day", "B", {20}, false, true},
         {"within Info.F_Day", "B", {19}, false, false},
         {"category -1 never releases", "C", {1000}, false, false},
         {"a longer cycle of its own", "D", {31}, false, false},
@@ -98,6 +100,14 @@ TEST_P(ReleaseJobTest, ReleasesCustomersWhoseLatestContactIsOlderThanTheirCatego
     for (int i = 0; i < cases.size(); ++i)
         EXPECT_EQ(owner1(100 + i), cases[i].released ? kAll : QStringLiteral("张三"))
             << cases[i].what;
+}
+
+TEST(ReleaseCutoff, TheCyclesFirstDayCountsOnceItsMidnightHasPassed)
+{
+    const QDate day(2024, 6, 15);
+    EXPECT_EQ(server::releaseCutoff(QDateTime(day, QTime(10, 0)), 30), QDate(2024, 5, 17));
+    EXPECT_EQ(server::releaseCutoff(QDateTime(day, QTime(0, 0, 1)), 30), QDate(2024, 5, 17));
+    EXPECT_EQ(server::releaseCutoff(QDateTime(day, QTime(0, 0)), 30), QDate(2024, 5, 16));
 }
 
 TEST_P(ReleaseJobTest, NothingIsReleasedWhenBothCyclesAreZero)
