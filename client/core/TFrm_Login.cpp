@@ -164,25 +164,28 @@ void TFrm_Login::succeed(const QVariantMap& account, const QString& typed)
                      m_conn);
     }
 
+    // Everything is read before the session changes: a failing statement must leave the
+    // session of the previous login whole, as a cancelled re-login expects.
     const QString user = gbk::leftBytes(m_users->currentText().trimmed(), kTextBytes);
-    m_session.userName = user;
-    m_session.roleName =
+    SessionContext next = m_session;
+    next.userName = user;
+    next.roleName =
         gbk::leftBytes(account.value(QStringLiteral("PartName")).toString(), kTextBytes);
-    m_session.project =
+    next.project =
         gbk::leftBytes(account.value(QStringLiteral("F_Project")).toString(), kTextBytes);
-    m_session.mayCrossProjects = account.value(QStringLiteral("F_ProjectFlag")).toInt() != 0;
-    m_session.onlyManagesExhibition =
-        account.value(QStringLiteral("F_OnlyManaExhibit")).toInt() != 0;
-    m_session.permit = account.value(QStringLiteral("Permit")).toInt();
-
-    if (m_host)
-        m_host->setPanelText(0, QStringLiteral(" 当前操作员: ") + user);
-    m_session.rights = loadRightFlags(m_conn, user);
-    if (m_host)
-        m_host->ApplyRights();
-    m_session.operableCategories = categoryList(m_conn, QStringLiteral("limits"), user);
-    m_session.visibleCategories =
+    next.mayCrossProjects = account.value(QStringLiteral("F_ProjectFlag")).toInt() != 0;
+    next.onlyManagesExhibition = account.value(QStringLiteral("F_OnlyManaExhibit")).toInt() != 0;
+    next.permit = account.value(QStringLiteral("Permit")).toInt();
+    next.rights = loadRightFlags(m_conn, user);
+    next.operableCategories = categoryList(m_conn, QStringLiteral("limits"), user);
+    next.visibleCategories =
         categoryList(m_conn, QStringLiteral("Alllimits"), m_users->currentText());
+    m_session = next;
+
+    if (m_host) {
+        m_host->setPanelText(0, QStringLiteral(" 当前操作员: ") + user);
+        m_host->ApplyRights();
+    }
     m_succeeded = true;
 }
 

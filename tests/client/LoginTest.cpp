@@ -192,6 +192,28 @@ TEST_P(Login, LegacyPlainTextPasswordIsReplacedByItsHash)
     EXPECT_TRUE(again->loginSucceeded()) << ports.lastText().toStdString();
 }
 
+TEST_P(Login, AFailingStatementKeepsThePreviousSessionWhole)
+{
+    session.userName = "旧用户";
+    session.roleName = "普通用户";
+    session.operableCategories = "09";
+    session.rights[5] = true;
+    conn().exec("drop table Alllimits"); // read last, after the rights and the categories
+    auto w = window();
+    attempt(*w, "Admin", "");
+
+    ASSERT_EQ(ports.shown.size(), 1u);
+    EXPECT_TRUE(ports.shown[0].text.contains("Alllimits")) << ports.lastText().toStdString();
+    EXPECT_FALSE(w->loginSucceeded());
+    EXPECT_EQ(session.userName, "旧用户");
+    EXPECT_EQ(session.roleName, "普通用户");
+    EXPECT_EQ(session.operableCategories, "09");
+    EXPECT_TRUE(session.right(5));
+    EXPECT_FALSE(session.right(1));
+    EXPECT_TRUE(host.panels.isEmpty());
+    EXPECT_EQ(host.rightsApplied, 0);
+}
+
 CRM_ON_BOTH_ENGINES(Login);
 
 } // namespace
