@@ -86,7 +86,9 @@ TFrm_Connect::TFrm_Connect(db::Connection& conn, IniFile& config, QString progra
     connect(&m_backupTimer, &QTimer::timeout, this, &TFrm_Connect::checkBackup);
     connect(&m_releaseTimer, &QTimer::timeout, this, &TFrm_Connect::runReleaseJob);
     m_listTimer.start();
-    m_backupTimer.start();
+    // A coarse 60 s timer drifts by up to a second a tick and can skip the chosen minute.
+    m_backupTimer.setTimerType(Qt::PreciseTimer);
+    scheduleBackupTick();
 
     loadBackupSettings();
     QDir().mkpath(backup::backupFolder(m_programDir));
@@ -240,8 +242,10 @@ void TFrm_Connect::checkBackup()
     m_backupTimer.stop();
     const QDateTime now = Clock::instance().now();
     const QString format = QStringLiteral("hh:mm");
-    if (m_bakTime->isChecked() &&
+    const QDateTime minute(now.date(), QTime(now.time().hour(), now.time().minute()));
+    if (m_bakTime->isChecked() && minute != m_lastBackupMinute &&
         m_bakTimeEdit->time().toString(format) == now.time().toString(format)) {
+        m_lastBackupMinute = minute;
         const QString file = backup::dailyBackupFileName(m_programDir);
         try {
             backup::backupDatabase(m_conn, file);
@@ -254,7 +258,14 @@ void TFrm_Connect::checkBackup()
         }
     }
     if (!m_ending)
-        m_backupTimer.start();
+        scheduleBackupTick();
+}
+
+void TFrm_Connect::scheduleBackupTick()
+{
+    // One tick a second into every minute: each minute is checked exactly once.
+    const QTime t = Clock::instance().now().time();
+    m_backupTimer.start(kBackupIntervalMs - (t.second() * 1000 + t.msec()) + 1000);
 }
 
 void TFrm_Connect::runReleaseJob()

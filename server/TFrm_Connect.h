@@ -37,6 +37,7 @@ public:
     // Shows the window: minimised to the tray when there is one, otherwise normally.
     void showAtStart();
     bool hasTray() const { return m_tray != nullptr; }
+    const QTimer& backupTimer() const { return m_backupTimer; }
 
 public Q_SLOTS:
     void refreshOnlineUsers(); // list timer: beat, expire, count, list
@@ -56,6 +57,7 @@ private:
     void buildLayout();
     void buildTray();
     void loadBackupSettings();
+    void scheduleBackupTick();
     void autoRunClicked(bool checked);
     void bakTimeClicked(bool checked);
     void bakTimeChanged();
@@ -67,6 +69,7 @@ private:
     QString m_programDir;
     sessions::ConsoleSession m_session;
     QString m_restoreFile;
+    QDateTime m_lastBackupMinute; // the minute of the last daily backup
     bool m_ending = false;
 
     OnlineUserModel* m_model = nullptr;

@@ -226,6 +226,37 @@ TEST_P(TFrm_ConnectTest, TheDailyBackupRunsOnlyInItsMinute)
     }
 }
 
+TEST_P(TFrm_ConnectTest, TheBackupTimerChecksEveryMinuteOnceAndBacksUpOnce)
+{
+    m_config.writeString(QStringLiteral("other"), QStringLiteral("BakTime"),
+                         QStringLiteral("2020-01-01 23:00:00"));
+    const QString folder = m_dir + QStringLiteral("/Backup");
+    auto files = [&] { return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot); };
+    const struct
+    {
+        QTime now;
+        int nextTickMs; // a second into the next minute
+        QStringList written;
+    } ticks[] = {
+        {QTime(23, 0, 30), 31000, {QStringLiteral("Crm1.bak")}},
+        {QTime(23, 0, 59, 500), 1500, {}}, // the same minute again: no second backup
+        {QTime(23, 1, 1), 60000, {}},
+    };
+    for (const auto& t : ticks) {
+        SCOPED_TRACE(t.now.toString().toStdString());
+        QDir(folder).removeRecursively();
+        m_clock.set(QDateTime(QDate(2024, 6, 17), t.now));
+        window().checkBackup();
+        EXPECT_EQ(files(), t.written);
+        EXPECT_TRUE(window().backupTimer().isActive());
+        EXPECT_EQ(window().backupTimer().interval(), t.nextTickMs);
+        EXPECT_EQ(window().backupTimer().timerType(), Qt::PreciseTimer);
+    }
+    m_clock.set(QDateTime(QDate(2024, 6, 18), QTime(23, 0, 1)));
+    window().checkBackup();
+    EXPECT_EQ(files(), QStringList{QStringLiteral("Crm2.bak")});
+}
+
 TEST_P(TFrm_ConnectTest, CancellingTheRestoreLeavesEverythingRunning)
 {
     QSignalSpy ended(&window(), &TFrm_Connect::endRequested);
