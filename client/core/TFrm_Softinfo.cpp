@@ -318,6 +318,17 @@ void TFrm_Softinfo::reloadModules()
             info.value(QString::fromLatin1(moduleColumns()[size_t(i)])).toInt() != 0;
 }
 
+void TFrm_Softinfo::restoreCompany()
+{
+    // The row may have been posted before the rollback; the main window shares this record,
+    // so it goes back to what is stored.
+    try {
+        m_company->requery();
+    } catch (const std::exception&) {
+        // The error that caused the rollback is the one shown.
+    }
+}
+
 void TFrm_Softinfo::confirm()
 {
     QString refusal;
@@ -328,18 +339,18 @@ void TFrm_Softinfo::confirm()
         // Rows stored before a refusal keep their new value, as does the company record.
         t.commit();
     } catch (const std::exception& e) {
-        if (m_company->state() != db::Dataset::State::Browse)
-            m_company->cancel();
+        restoreCompany();
         showError(e, this);
         return;
     }
     try {
         reloadModules();
+        if (m_modulesChanged)
+            m_modulesChanged();
     } catch (const std::exception& e) {
         showError(e, this);
+        return;
     }
-    if (m_modulesChanged)
-        m_modulesChanged();
     if (!refusal.isEmpty()) {
         ui::ShowMsg(refusal, ui::MsgInfo, this);
         return;

@@ -61,6 +61,7 @@ private:
     void fillMustFields();
     void fillShownFields();
     void writeCompany();
+    void restoreCompany();
     QString writeFieldFlags(); // the refusal text, empty when every row was stored
     void reloadModules();
 

@@ -148,6 +148,34 @@ TEST_P(Softinfo, HidingAMustFillFieldIsRefusedWithItsName)
     EXPECT_EQ(flag("F_IsShow", "客户信息", "电话"), 0);
 }
 
+TEST_P(Softinfo, AFailedSaveLeavesTheSharedRecordAsStored)
+{
+    auto w = open();
+    w->findChild<QLineEdit*>("Edit_Company")->setText("新名称");
+    conn().exec("drop table T_MustField"); // the field flags cannot be written
+    w->findChild<QPushButton*>("Btn_OK")->click();
+
+    ASSERT_EQ(ports.shown.size(), 1u);
+    EXPECT_EQ(ports.shown[0].icon, QMessageBox::Critical);
+    EXPECT_NE(w->result(), QDialog::Accepted);
+    const QString stored = text("select company from Info");
+    EXPECT_NE(stored, "新名称");
+    // The main window reads the company from this record: it must not show the rolled-back name.
+    EXPECT_EQ(company->fieldText("company"), stored);
+    EXPECT_EQ(applied, 0);
+}
+
+TEST_P(Softinfo, AFailureOfTheMainWindowAfterSavingIsShown)
+{
+    auto w = open();
+    w->setModulesChanged([] { throw db::DbError(QStringLiteral("主窗口出错")); });
+    w->findChild<QPushButton*>("Btn_OK")->click();
+
+    ASSERT_EQ(ports.shown.size(), 1u);
+    EXPECT_TRUE(ports.shown[0].text.contains("主窗口出错"));
+    EXPECT_EQ(ports.shown[0].icon, QMessageBox::Critical);
+}
+
 CRM_ON_BOTH_ENGINES(Softinfo);
 
 } // namespace
