@@ -579,13 +579,14 @@ void TFrm_UserRight::writeAccount(bool adding)
         m_password->isModified()
             ? QStringLiteral("Password=%1,").arg(sql::q(passwords::hash(m_password->text())))
             : QString();
-    m_conn.exec(QStringLiteral("update Admin set UserName=%1,%2PartName=%3,F_Project=%4,"
-                               "Remark=%5,F_ProjectFlag=%6,IsUser=%7,F_OnlyManaExhibit=%8,"
-                               "Permit=%9 where UserID=%10")
-                    .arg(sql::q(typedName()), password, sql::q(role), sql::q(project),
+    // One arg() call: a second one would also replace a "%1" typed into a field.
+    m_conn.exec(QStringLiteral("update Admin set UserName=%2,%3PartName=%4,F_Project=%5,"
+                               "Remark=%6,F_ProjectFlag=%7,IsUser=%8,F_OnlyManaExhibit=%9,"
+                               "Permit=%1 where UserID=")
+                    .arg(permit, sql::q(typedName()), password, sql::q(role), sql::q(project),
                          sql::q(remark), sql::boolean(m_projectFlag->isChecked()), isUser,
-                         sql::boolean(m_onlyExhibit->isChecked()), permit)
-                    .arg(sql::num(m_id)));
+                         sql::boolean(m_onlyExhibit->isChecked())) +
+                sql::num(m_id));
 }
 
 void TFrm_UserRight::storeRightChanges(const QString& table, const QString& key, RightsModel& model)

@@ -240,7 +240,8 @@ TEST_P(UserRight, EditingShowsTheAccountWithItsGroupsAndKeepsAnUntypedPassword)
     EXPECT_EQ(findNode(*limits, "0102-一般展商")->checkState(0), Qt::Unchecked);
     EXPECT_EQ(findNode(*limits, "01-展商客户")->checkState(0), Qt::PartiallyChecked);
 
-    child<QLineEdit>(*w, "Edit_Remark")->setText("离职");
+    // A "%1" typed into a field is text, not a place for the next value of the statement.
+    child<QLineEdit>(*w, "Edit_Remark")->setText("离职 '100%1'");
     child<QCheckBox>(*w, "chk_IsUser")->setChecked(true);
     findNode(*limits, "02-观众客户")->setCheckState(0, Qt::Checked);
     click(*w, "Btn_Save");
@@ -248,7 +249,7 @@ TEST_P(UserRight, EditingShowsTheAccountWithItsGroupsAndKeepsAnUntypedPassword)
     EXPECT_EQ(ports.texts(), QStringList{"保存成功"});
     EXPECT_EQ(w->result(), QDialog::Accepted);
     EXPECT_EQ(listReloads, 1);
-    EXPECT_EQ(text("select Remark from admin where UserName='员工'"), "离职");
+    EXPECT_EQ(text("select Remark from admin where UserName='员工'"), "离职 '100%1'");
     EXPECT_EQ(count("select IsUser from admin where UserName='员工'"), 0);
     EXPECT_EQ(text("select Password from admin where UserName='员工'"), "旧");
     EXPECT_EQ(count("select count(*) from limits where F_Code='员工'"), 4);
