@@ -3,10 +3,12 @@
 #include "SqlText.h"
 #include "db/Dataset.h"
 
+#include <QSet>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
 #include <array>
+#include <vector>
 
 namespace crm::client {
 
@@ -72,14 +74,24 @@ void buildCategoryTree(QTreeWidget& tree, db::Connection& conn)
 void checkCategoryTree(QTreeWidget& tree, db::Connection& conn, const QString& table,
                        const QString& userName)
 {
+    std::vector<QTreeWidgetItem*> found;
+    QSet<const QTreeWidgetItem*> aboveFound;
     for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
         QTreeWidgetItem* node = *it;
-        const QVariant found =
+        const QVariant id =
             conn.scalar(QStringLiteral("select F_ID from %1 where F_Code=%2 and F_Name =%3")
                             .arg(table, sql::q(userName), sql::q(node->text(0))));
-        if (!found.isNull())
-            node->setCheckState(0, Qt::Checked);
+        if (id.isNull())
+            continue;
+        found.push_back(node);
+        for (const QTreeWidgetItem* up = node->parent(); up; up = up->parent())
+            aboveFound.insert(up);
     }
+    // Checking a node checks its whole branch, so a stored parent (kept because it was partly
+    // checked) is left to follow its stored children; alone it stands for the whole branch.
+    for (QTreeWidgetItem* node : found)
+        if (!aboveFound.contains(node))
+            node->setCheckState(0, Qt::Checked);
 }
 
 QStringList checkedCategoryTexts(const QTreeWidget& tree)

@@ -15,7 +15,9 @@ namespace crm::client {
 void buildCategoryTree(QTreeWidget& tree, db::Connection& conn);
 
 // Checks every group node for which "select F_ID from <table> where F_Code=<user> and
-// F_Name=<node text>" finds a row. A failing statement propagates and stops at that node.
+// F_Name=<node text>" finds a row, except a node below which another one was found: that
+// node follows its found children instead of checking its whole branch. A failing statement
+// propagates and stops at that node.
 void checkCategoryTree(QTreeWidget& tree, db::Connection& conn, const QString& table,
                        const QString& userName);
 

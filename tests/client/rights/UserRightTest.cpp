@@ -262,6 +262,38 @@ TEST_P(UserRight, EditingShowsTheAccountWithItsGroupsAndKeepsAnUntypedPassword)
     EXPECT_TRUE(passwords::verify("新", text("select Password from admin where UserName='员工'")));
 }
 
+TEST_P(UserRight, ReopeningAnAccountKeepsItsStoredGroups)
+{
+    const qint64 id = addAccount("员工", "普通用户");
+    // As the editor stores one group: the group and its partly checked parent. A parent stored
+    // alone (rows from elsewhere) stands for the whole group.
+    conn().exec("insert into limits (F_Code, F_Name) values ('员工', '01-展商客户'), "
+                "('员工', '0101-重点展商')");
+    conn().exec("insert into Alllimits (F_Code, F_Name) values ('员工', '02-观众客户')");
+    loginAs("Admin");
+    auto w = open("User", false, id);
+    const auto& limits = *child<QTreeWidget>(*w, "CheckTree_Limits");
+    const auto& allLimits = *child<QTreeWidget>(*w, "CheckTree_AllLimits");
+    struct Case
+    {
+        const QTreeWidget* tree;
+        const char* node;
+        Qt::CheckState state;
+    };
+    const Case cases[] = {
+        {&limits, "01-展商客户", Qt::PartiallyChecked}, {&limits, "0101-重点展商", Qt::Checked},
+        {&limits, "0102-一般展商", Qt::Unchecked},      {&allLimits, "02-观众客户", Qt::Checked},
+        {&allLimits, "0201-专业观众", Qt::Checked},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(findNode(*c.tree, QString::fromUtf8(c.node))->checkState(0), c.state) << c.node;
+
+    // Saving unchanged trees gives no group the account did not have.
+    click(*w, "Btn_Save");
+    EXPECT_EQ(groupsOf("limits", "员工"), (QStringList{"01-展商客户", "0101-重点展商"}));
+    EXPECT_EQ(groupsOf("Alllimits", "员工"), (QStringList{"02-观众客户", "0201-专业观众"}));
+}
+
 TEST_P(UserRight, AUserGrantsOnlyRightsTheUserHolds)
 {
     // 普通管理员 lacks right 14 (回收站) and right 45 (修改客户名称). With BASEKIT the grid
