@@ -58,6 +58,7 @@ const char* const kOtherDatasets[] = {
 };
 
 const QString kConnectFailed = QStringLiteral("连接数据库失败...");
+constexpr int kCommandTimeoutMs = 60000;
 
 } // namespace
 
@@ -170,6 +171,11 @@ bool TFrm_Data::connectDatabase(const Progress& progress)
     }
 
     m_connected = true;
+    if (!m_conn.isSqlite()) {
+        // Every statement of the client is cut off after 60 s rather than hanging the window
+        // (SQLite waits only for locks, bounded by its busy time-out).
+        ExecSqlQuiet(QStringLiteral("set statement_timeout = %1").arg(kCommandTimeoutMs), m_conn);
+    }
     setDefaultConnection(&m_conn);
     OpenSql(QStringLiteral("select * from Info"), dataset(QStringLiteral("Qry_Custom")));
     return true;

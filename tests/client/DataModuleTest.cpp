@@ -40,6 +40,8 @@ TEST_P(DataModule, ConnectsFromConfigIniAndReadsTheCompanyRecord)
     EXPECT_EQ(info.fieldText("company"), "本单位");
     EXPECT_TRUE(ports.shown.empty());
     EXPECT_FALSE(terminationRequested());
+    if (engine() == db::Engine::PostgreSQL)
+        EXPECT_EQ(data.connection().scalar("show statement_timeout").toString(), "1min");
 }
 
 TEST_P(DataModule, FailureQuestionNoStartsNothingYesStartsConnWizard)
