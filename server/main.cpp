@@ -14,7 +14,9 @@ using namespace crm;
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("crmserver"));
+    // The title as the application name, not as Qt's display name, which some platforms would
+    // append to every caption ("确认", the file name after "备份还原").
+    app.setApplicationName(server::applicationTitle());
 
     server::SingleInstance instance;
     if (instance.otherRunning()) {
@@ -24,7 +26,6 @@ int main(int argc, char* argv[])
     }
     instance.listen();
 
-    app.setApplicationDisplayName(server::applicationTitle());
     // The window hides into the tray; only a confirmed close ends the program.
     app.setQuitOnLastWindowClosed(false);
 
