@@ -284,7 +284,6 @@ void TFrm_UserRight::openUser(qint64 userId)
     db::Dataset account(&m_conn);
     OpenSql(QStringLiteral("Select * from Admin where Userid=") + sql::num(userId), account);
     m_accountName = account.fieldText(QStringLiteral("UserName")).trimmed();
-    m_storedPassword = account.fieldText(QStringLiteral("Password"));
     m_name->setText(m_accountName);
     m_name->setReadOnly(true);
     // The stored value is a hash: the field starts empty and a typed text replaces it.
@@ -331,13 +330,15 @@ QString TFrm_UserRight::rightsOwner() const
     return m_adding ? QString() : m_accountName;
 }
 
-std::vector<RightRow> TFrm_UserRight::readUserRights(const QString& userName)
+std::vector<RightRow> TFrm_UserRight::readUserRights()
 {
     // Every row counts for the numbering; the grid lists those of this product line.
+    if (m_adding && m_prepared.empty())
+        return {};
     db::Dataset all(&m_conn);
-    OpenSql(QStringLiteral("select * from T_UserAuthority where UserName=%1 order by "
+    OpenSql(QStringLiteral("select * from T_UserAuthority where UserName=%1%2 order by "
                            "UserAuthorityID")
-                .arg(sql::q(userName)),
+                .arg(sql::q(rightsOwner()), m_adding ? preparedRows() : QString()),
             all);
     const QString line = m_industry + QLatin1Char(',');
     std::vector<RightRow> rows;
@@ -358,7 +359,15 @@ std::vector<RightRow> TFrm_UserRight::readUserRights(const QString& userName)
 
 void TFrm_UserRight::showUserRights()
 {
-    m_userRights->setRows(readUserRights(rightsOwner()));
+    m_userRights->setRows(readUserRights());
+}
+
+QString TFrm_UserRight::preparedRows() const
+{
+    QStringList ids;
+    for (qint64 id : m_prepared)
+        ids << sql::num(id);
+    return QStringLiteral(" and UserAuthorityID in (%1)").arg(ids.join(QLatin1Char(',')));
 }
 
 void TFrm_UserRight::setRoleText(const QString& role)
@@ -419,21 +428,28 @@ void TFrm_UserRight::roleChosen()
         db::Transaction t(m_conn);
         // The previous role's rows go. All of the account's rows, not only the listed ones:
         // rows left behind would come first in identity order and shift every right number.
-        m_conn.exec(QStringLiteral("delete from T_UserAuthority where UserName=%1")
-                        .arg(sql::q(rightsOwner())));
+        // A new account's rows are those this window prepared; other windows may be
+        // preparing theirs under the same empty name.
+        if (!m_adding || !m_prepared.empty())
+            m_conn.exec(QStringLiteral("delete from T_UserAuthority where UserName=%1%2")
+                            .arg(sql::q(rightsOwner()), m_adding ? preparedRows() : QString()));
         db::Dataset partRights(&m_conn);
         OpenSql(QStringLiteral("select * from T_PartAuthority where PartName=%1 order by F_ID")
                     .arg(sql::q(role)),
                 partRights);
+        std::vector<qint64> prepared;
         for (partRights.first(); !partRights.eof(); partRights.next())
-            m_conn.exec(
+            prepared.push_back(m_conn.insert(
                 QStringLiteral("insert into T_UserAuthority (UserName,FunctionName,Authority,"
                                "F_XTProdKind) values (%1,%2,%3,%4)")
                     .arg(sql::q(rightsOwner()),
                          sql::q(partRights.fieldText(QStringLiteral("FunctionName"))),
                          sql::num(qint64(partRights.field(QStringLiteral("Authority")).toInt())),
-                         sql::q(partRights.fieldText(QStringLiteral("F_XTProdKind")))));
+                         sql::q(partRights.fieldText(QStringLiteral("F_XTProdKind")))),
+                QStringLiteral("UserAuthorityID")));
         t.commit();
+        if (m_adding)
+            m_prepared = std::move(prepared);
         m_roleName = role;
         showUserRights();
     } catch (const std::exception& e) {
@@ -523,14 +539,16 @@ bool TFrm_UserRight::saveNewUser()
         storeRightChanges(QStringLiteral("T_UserAuthority"), QStringLiteral("UserAuthorityID"),
                           *m_userRights);
         // The rows prepared by the role choice now belong to the new account.
-        m_conn.exec(QStringLiteral("update T_UserAuthority set UserName=%1 where UserName=''")
-                        .arg(sql::q(name)));
+        if (!m_prepared.empty())
+            m_conn.exec(QStringLiteral("update T_UserAuthority set UserName=%1 where UserName=''%2")
+                            .arg(sql::q(name), preparedRows()));
         storeCategories(QStringLiteral("Limits"), *m_limits, name);
         storeCategories(QStringLiteral("AllLimits"), *m_allLimits, name);
         t.commit();
     } catch (const std::exception&) {
         return false; // rolled back; the window stays open for another try
     }
+    m_prepared.clear();
     m_userRights->markStored();
     // Told after the commit, so that no lock is held while the message waits.
     message(this, QStringLiteral("添加操作员成功"));
@@ -607,7 +625,11 @@ void TFrm_UserRight::storeCategories(const QString& table, const QTreeWidget& tr
 
 void TFrm_UserRight::removeUnsavedRights()
 {
-    ExecSqlQuiet(QStringLiteral("delete from T_UserAuthority where UserName=''"), m_conn);
+    if (m_prepared.empty())
+        return;
+    ExecSqlQuiet(QStringLiteral("delete from T_UserAuthority where UserName=''") + preparedRows(),
+                 m_conn);
+    m_prepared.clear();
 }
 
 void TFrm_UserRight::done(int result)

@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -57,8 +58,9 @@ private:
     void openNewUser();
     void openUser(qint64 userId);
     void showUserRights();
-    std::vector<RightRow> readUserRights(const QString& userName);
-    QString rightsOwner() const; // the name the shown rows carry: "" for a new user
+    std::vector<RightRow> readUserRights();
+    QString rightsOwner() const;  // the name the shown rows carry: "" for a new user
+    QString preparedRows() const; // " and UserAuthorityID in (...)" of m_prepared
     void setRoleText(const QString& role);
     void setProjectText(const QString& project);
     void selectAllToggled(bool on);
@@ -83,7 +85,9 @@ private:
     qint64 m_id = 0;
     int m_loading = 0; // the window is setting its own fields: change events do nothing
     QString m_accountName;
-    QString m_storedPassword;
+    // The rows this window made for a new account, still under the empty name; other
+    // clients may be preparing rows of their own under the same name.
+    std::vector<qint64> m_prepared;
     QString m_roleName;
 
     QTabWidget* m_tabs;

@@ -162,6 +162,35 @@ TEST_P(UserRight, CancellingANewUserLeavesNoPreparedRows)
     EXPECT_EQ(count("select count(*) from admin where UserName='王五'"), 0);
 }
 
+TEST_P(UserRight, AccountsPreparedAtOnceKeepTheirOwnRights)
+{
+    // Three administrators add accounts at the same time; each keeps the rows it prepared.
+    loginAs("Admin");
+    const char* const roles[] = {"普通用户", "普通管理员", "超级管理员"};
+    std::vector<std::unique_ptr<TFrm_UserRight>> windows;
+    for (const char* role : roles) {
+        auto w = open("User", true, 0);
+        child<QLineEdit>(*w, "Edit_UserName")->setText(QString::fromUtf8(role) + "账号");
+        chooseRole(*w, QString::fromUtf8(role));
+        chooseProject(*w, "默认项目组");
+        windows.push_back(std::move(w));
+    }
+    ASSERT_EQ(unsavedRows(), 300);
+
+    click(*windows[2], "Btn_Exit");
+    EXPECT_EQ(unsavedRows(), 200);
+    for (int i = 0; i < 2; ++i) {
+        const QString role = QString::fromUtf8(roles[i]);
+        SCOPED_TRACE(role.toStdString());
+        click(*windows[size_t(i)], "Btn_Save");
+        EXPECT_EQ(authoritiesOf("select Authority from T_UserAuthority where UserName=" +
+                                sql::q(role + "账号") + " order by UserAuthorityID"),
+                  authoritiesOf("select Authority from T_PartAuthority where PartName=" +
+                                sql::q(role) + " order by F_ID"));
+    }
+    EXPECT_EQ(unsavedRows(), 0);
+}
+
 TEST_P(UserRight, ChoosingARoleNeedsANameAndTheRightToGrantIt)
 {
     addAccount("经理", "普通管理员");
