@@ -102,7 +102,9 @@ QStringList checkedCategoryTexts(const QTreeWidget& tree)
         const QTreeWidgetItem* node = *it;
         if (node == root || node->checkState(0) == Qt::Unchecked)
             continue;
-        if (node->text(0).contains(QLatin1Char('-')))
+        // Groups only: a project whose name has a "-" would pass for a group code.
+        const bool group = node->parent() && node->parent() != root;
+        if (group && node->text(0).contains(QLatin1Char('-')))
             texts << node->text(0);
     }
     return texts;

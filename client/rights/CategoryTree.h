@@ -21,8 +21,8 @@ void buildCategoryTree(QTreeWidget& tree, db::Connection& conn);
 void checkCategoryTree(QTreeWidget& tree, db::Connection& conn, const QString& table,
                        const QString& userName);
 
-// The texts of the nodes to store: checked or partly checked, not the root, and containing
-// "-" (group nodes rather than project nodes), in tree order.
+// The texts of the nodes to store: checked or partly checked group nodes (containing "-"),
+// never the root or a project node, in tree order.
 QStringList checkedCategoryTexts(const QTreeWidget& tree);
 
 } // namespace crm::client

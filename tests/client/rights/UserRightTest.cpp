@@ -1,3 +1,4 @@
+#include "CategoryTree.h"
 #include "Passwords.h"
 #include "RightsFixture.h"
 #include "SqlText.h"
@@ -397,10 +398,10 @@ TEST_P(UserRight, ANewRoleWhileEditingReplacesEveryRightInTheRoleOrder)
 
 TEST_P(UserRight, TreesNestCodesByLevelAndSkipOddLengths)
 {
-    conn().exec("insert into T_Project (F_Name) values ('第二组')");
+    conn().exec("insert into T_Project (F_Name) values ('第二-组')");
     conn().exec("insert into category (Code, Name, F_Project) values "
                 "('011', '三位', '默认项目组'), ('010101', '六位', '默认项目组'), "
-                "(' 03 ', ' 空格 ', '第二组'), ('0301', '下级', '第二组')");
+                "(' 03 ', ' 空格 ', '第二-组'), ('0301', '下级', '第二-组')");
     loginAs("Admin");
     auto w = open("User", true, 0);
     const auto& tree = *child<QTreeWidget>(*w, "CheckTree_Limits");
@@ -414,7 +415,11 @@ TEST_P(UserRight, TreesNestCodesByLevelAndSkipOddLengths)
     EXPECT_EQ(findNode(tree, "011-三位"), nullptr);
     EXPECT_EQ(findNode(tree, "010101-六位")->parent()->text(0), "0101-重点展商");
     EXPECT_EQ(findNode(tree, "0301-下级")->parent()->text(0), "03-空格");
-    EXPECT_EQ(findNode(tree, "03-空格")->parent()->text(0), "第二组");
+    EXPECT_EQ(findNode(tree, "03-空格")->parent()->text(0), "第二-组");
+
+    // Only groups are stored, never a project node, even one whose name has a "-".
+    findNode(tree, "0301-下级")->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(checkedCategoryTexts(tree), (QStringList{"03-空格", "0301-下级"}));
 }
 
 TEST_P(UserRight, RoleModeEditsTheRoleRightsOnly)
