@@ -28,7 +28,7 @@ public:
     void prepare();
     void setIndustryCode(const QString& code) { m_industry = code; }
 
-    // Creates, prepares and shows the window modally (the command "用户权限管理").
+    // Creates, prepares and shows the window modally (the command "操作权限管理").
     static int showModal(db::Connection& conn, SessionContext& session, QWidget* parent = nullptr);
 
 public Q_SLOTS:
