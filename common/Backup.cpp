@@ -237,8 +237,17 @@ void restorePostgres(db::Connection& conn, const QString& file)
     if (!QFileInfo(file).isFile())
         throw BackupError(QStringLiteral("备份文件不存在: %1").arg(file));
     // Reading the archive's table of contents refuses a file that is not a dump before any
-    // session is ended.
-    runTool(QStringLiteral("pg_restore"), {QStringLiteral("-l"), file}, s);
+    // session is ended; a dump without the data of this system's tables (another program's,
+    // or only some tables) would leave the database as it was and still report success.
+    const QString toc =
+        QString::fromUtf8(runTool(QStringLiteral("pg_restore"), {QStringLiteral("-l"), file}, s));
+    for (const char* table : {"custom", "t_schemaversion"}) {
+        const QRegularExpression data(
+            QStringLiteral("^\\d+; \\d+ \\d+ TABLE DATA \\S+ %1 ").arg(QLatin1String(table)),
+            QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+        if (!data.match(toc).hasMatch())
+            throw BackupError(QStringLiteral("%1 不是本系统的备份文件").arg(file));
+    }
 
     try {
         conn.query(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity where "

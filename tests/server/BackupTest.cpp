@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 using namespace crm;
 
@@ -60,6 +63,37 @@ protected:
     int customers(db::Connection& c)
     {
         return c.scalar(QStringLiteral("select count(*) from Custom")).toInt();
+    }
+    // A well-formed file of the engine that holds only the code table category: another
+    // program's backup, or part of ours.
+    QString partialBackup()
+    {
+        const QString bak = file(QStringLiteral("partial.bak"));
+        QFile::remove(bak);
+        if (engine() == db::Engine::SQLite) {
+            {
+                QSqlDatabase db =
+                    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("partial"));
+                db.setDatabaseName(bak);
+                EXPECT_TRUE(db.open());
+                QSqlQuery(db).exec(QStringLiteral("create table category (Code text)"));
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("partial"));
+            return bak;
+        }
+        QProcess dump;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PGPASSWORD"), settings().password);
+        dump.setProcessEnvironment(env);
+        dump.start(QStringLiteral("pg_dump"),
+                   {QStringLiteral("-h"), settings().server.section(QLatin1Char(':'), 0, 0),
+                    QStringLiteral("-p"), settings().server.section(QLatin1Char(':'), 1, 1),
+                    QStringLiteral("-U"), settings().user, QStringLiteral("-Fc"),
+                    QStringLiteral("-t"), QStringLiteral("category"), QStringLiteral("-f"), bak,
+                    settings().database});
+        EXPECT_TRUE(dump.waitForFinished(60000));
+        EXPECT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
+        return bak;
     }
 };
 
@@ -122,7 +156,7 @@ TEST_P(BackupTest, ABadFileIsAnErrorAndLeavesTheDatabaseAlone)
     f.write(QByteArray(8192, 'x'));
     f.close();
 
-    for (const QString& bad : {garbage, file(QStringLiteral("missing.bak"))}) {
+    for (const QString& bad : {garbage, file(QStringLiteral("missing.bak")), partialBackup()}) {
         EXPECT_THROW(backup::restoreDatabase(conn(), bad), backup::BackupError)
             << bad.toStdString();
         EXPECT_EQ(company(conn(), 1), QStringLiteral("现有数据"));
