@@ -7,6 +7,7 @@
 #include "SqlText.h"
 #include "TFrm_Data.h"
 #include "TFrm_Main.h"
+#include "db/DbError.h"
 
 #include <QDialog>
 
@@ -214,7 +215,11 @@ void RecordCommands::batchReview(bool approve)
     const QString head = QStringLiteral("Update Custom set F_Flag=%1 where CustCode=")
                              .arg(sql::num(qint64(approve ? 1 : 3)));
     const auto review = [&] {
-        conn.exec(head + sql::num(cust.field(QStringLiteral("CustCode")).toLongLong()));
+        // No current customer is a failure, not a review of nobody reported as a success.
+        const QVariant code = cust.field(QStringLiteral("CustCode"));
+        if (code.isNull())
+            throw db::DbError(QStringLiteral("no current customer"));
+        conn.exec(head + sql::num(code.toLongLong()));
     };
     try {
         db::Transaction transaction(conn);

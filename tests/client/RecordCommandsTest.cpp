@@ -314,6 +314,14 @@ TEST_P(RecordCommand, BatchApprovalUpdatesExactlyTheSelectedCustomers)
     EXPECT_EQ(ports.shown[0].text, "你确定要驳回选中的客户吗？");
     EXPECT_EQ(shown(), "提示信息: 批量驳回成功!");
     EXPECT_EQ((QList<int>{flag(1), flag(2), flag(3), flag(4)}), (QList<int>{1, 3, 1, 1}));
+
+    // No customer listed: nobody was reviewed, which is no success.
+    cust().setSql("select * from Custom where 1=0");
+    cust().open();
+    trigger("A_SHe");
+    ASSERT_EQ(ports.shown.size(), 2u);
+    EXPECT_EQ(shown(), "询问: 批量审核数据出错!请与软件开发商联系");
+    EXPECT_EQ(data->connection().transactionDepth(), 0);
 }
 
 TEST_P(RecordCommand, BatchApprovalRollsBackWhenAStatementFails)
