@@ -88,15 +88,10 @@ TFrm_Main::TFrm_Main(TFrm_Data& data, const QString& industry, QWidget* parent)
 
     // A group picked from the list, or typed and confirmed: not every keystroke, which would
     // close the user's windows while the name is still being typed.
-    auto projectPicked = [this] {
-        if (m_project->currentText() == m_appliedProject)
-            return;
-        try {
+    const auto projectPicked = guarded([this] {
+        if (m_project->currentText() != m_appliedProject)
             projectGroupChanged();
-        } catch (const std::exception& e) {
-            showError(e, this);
-        }
-    };
+    });
     connect(m_project, &QComboBox::textActivated, this, projectPicked);
     connect(m_project->lineEdit(), &QLineEdit::editingFinished, this, projectPicked);
     connect(m_chkShow, &QCheckBox::clicked, this, [this] { custKindClicked(m_chkShow); });
@@ -317,6 +312,17 @@ QWidget* TFrm_Main::showChild(const QString& windowClass)
     return window;
 }
 
+std::function<void()> TFrm_Main::guarded(std::function<void()> handler)
+{
+    return [this, handler = std::move(handler)] {
+        try {
+            handler();
+        } catch (const std::exception& e) {
+            showError(e, this);
+        }
+    };
+}
+
 void TFrm_Main::runRoutine(const QString& command)
 {
     if (const ClientWindows::Routine run = m_windows.routine(command))
@@ -483,7 +489,7 @@ void TFrm_Main::showReminderDetail()
 bool TFrm_Main::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_awokeLabel && event->type() == QEvent::MouseButtonDblClick) {
-        showReminderDetail();
+        guarded([this] { showReminderDetail(); })();
         return true;
     }
     return QMainWindow::eventFilter(watched, event);

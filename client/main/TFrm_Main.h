@@ -145,6 +145,9 @@ private:
     QToolButton* recordButton(const QString& name, const QString& caption);
 
     // Behaviour (TFrm_Main.cpp)
+    // The handler behind a guard that shows a thrown error with the application's error box:
+    // an exception must not leave a Qt slot, which would end the program.
+    std::function<void()> guarded(std::function<void()> handler);
     void opening();
     void resetProjectBox();
     void custKindClicked(QCheckBox* clicked);

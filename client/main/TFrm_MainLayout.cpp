@@ -78,17 +78,8 @@ QAction* TFrm_Main::addCommand(const ActionDef& d)
     a->setObjectName(QString::fromLatin1(d.name));
     if (!d.shortcut.isEmpty())
         a->setShortcut(d.shortcut);
-    if (d.handler) {
-        // A failed statement reaches the user as the application's error box; it must not
-        // leave the event loop.
-        connect(a, &QAction::triggered, this, [this, handler = d.handler] {
-            try {
-                handler();
-            } catch (const std::exception& e) {
-                showError(e, this);
-            }
-        });
-    }
+    if (d.handler)
+        connect(a, &QAction::triggered, this, guarded(d.handler));
     addAction(a); // its shortcut works wherever the frame has the focus
     m_actions.insert(a->objectName(), a);
     return a;
@@ -246,7 +237,7 @@ QAction* TFrm_Main::handlerItem(QMenu* menu, const QString& name, const QString&
 {
     QAction* item = menu->addAction(caption);
     item->setObjectName(name);
-    connect(item, &QAction::triggered, this, std::move(handler));
+    connect(item, &QAction::triggered, this, guarded(std::move(handler)));
     return item;
 }
 
@@ -423,8 +414,9 @@ void TFrm_Main::createToolBar()
     button("A_ReLogin"); // shows "注销", hint "重新登录"
     bar->addSeparator();
 
-    auto* projectLabel = new QLabel(u(" 项目组 "), bar);
+    auto* projectLabel = new QLabel(u("项目组"), bar);
     projectLabel->setObjectName(QStringLiteral("Lbl_Project"));
+    projectLabel->setContentsMargins(4, 0, 4, 0);
     bar->addWidget(projectLabel);
     m_project = new QComboBox(bar);
     m_project->setObjectName(QStringLiteral("C_Project"));

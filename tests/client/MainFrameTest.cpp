@@ -22,6 +22,9 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <functional>
+#include <stdexcept>
+
 using namespace crm;
 using namespace crm::client;
 
@@ -170,6 +173,7 @@ TEST_P(MainFrame, ExhibitionLineShowsTheWholeFrame)
     EXPECT_EQ(action("A_ReLogin")->iconText(), "注销");
     EXPECT_EQ(action("A_ReLogin")->toolTip(), "重新登录");
     EXPECT_EQ(action("SearchCust")->iconText(), "组合查询");
+    EXPECT_EQ(widget<QLabel>("Lbl_Project")->text(), "项目组");
     EXPECT_EQ(widget<QComboBox>("C_Project")->currentText(), "默认项目组");
     EXPECT_TRUE(widget<QComboBox>("C_Project")->isEnabled());
     EXPECT_TRUE(onToolBar("Pnl_Days"));
@@ -548,6 +552,48 @@ TEST_P(MainFrame, CommandsOpenTheirWindowsOnlyOnceTheyExist)
     action("SearchCust")->trigger();
     EXPECT_EQ(windows->classes(), (QStringList{"TFrm_Custom", "TFrm_S_Cust"}));
     EXPECT_EQ(main->activeChild(), centre());
+}
+
+TEST_P(MainFrame, AWindowThatFailsToOpenIsReportedWhereverItIsOpenedFrom)
+{
+    insertReminder("Admin", clock.now(), 0);
+    open();
+    main->pollReminders();
+    ASSERT_FALSE(main->reminders().isEmpty());
+    const auto fail = [] { throw std::runtime_error("window failed"); };
+    main->windows().setModal("TFrm_PickCode", [fail](TFrm_Main&, const QVariant&) -> QDialog* {
+        fail();
+        return nullptr;
+    });
+    main->windows().setModal("TFrm_Awoke", main->windows().modal("TFrm_PickCode"));
+    main->windows().setRoutine("N_DesignEnvelope", [fail](TFrm_Main&) { fail(); });
+    main->windows().setChild("Tfrm_AwokeDtl", [fail](TFrm_Main&) -> QWidget* {
+        fail();
+        return nullptr;
+    });
+
+    // Menu entries with handlers of their own, a command and the reminder text: the error
+    // reaches the user and never leaves the event handler.
+    struct Case
+    {
+        const char* source;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"code table entry", [this] { main->findChild<QAction*>("N_Code10")->trigger(); }},
+        {"report design entry",
+         [this] { main->findChild<QAction*>("N_DesignEnvelope")->trigger(); }},
+        {"command", [this] { action("A_Awoke")->trigger(); }},
+        {"reminder double-click",
+         [this] { QTest::mouseDClick(widget<QLabel>("Lbl_Awoke"), Qt::LeftButton); }},
+    };
+    for (const Case& c : cases) {
+        ports.shown.clear();
+        EXPECT_NO_THROW(c.open()) << c.source;
+        ASSERT_EQ(ports.shown.size(), 1u) << c.source;
+        EXPECT_EQ(ports.shown[0].text, "window failed") << c.source;
+        EXPECT_EQ(ports.shown[0].icon, QMessageBox::Critical) << c.source;
+    }
 }
 
 TEST_P(MainFrame, CompanyInformationItemNeedsTheCommand)
