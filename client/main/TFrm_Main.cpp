@@ -114,6 +114,9 @@ TFrm_Main::TFrm_Main(TFrm_Data& data, const QString& industry, QWidget* parent)
 
 TFrm_Main::~TFrm_Main()
 {
+    // The frame hides as it goes; the project box losing the focus then must not run the group
+    // change on members already destroyed.
+    QObject::disconnect(m_project->lineEdit(), nullptr, this, nullptr);
     m_data.setStatusPanels(nullptr);
     if (g_instance == this)
         g_instance = nullptr;

@@ -424,6 +424,19 @@ TEST_P(MainFrame, ClosingAsksAndRemembersTheNavigationBar)
     EXPECT_EQ(configOpen(), 0);
 }
 
+TEST_P(MainFrame, DestroyedWhileAGroupNameIsBeingTyped)
+{
+    open();
+    QLineEdit* edit = widget<QComboBox>("C_Project")->lineEdit();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    edit->setFocus();
+    ASSERT_TRUE(edit->hasFocus());
+    edit->setText("其它");
+    main->endSession();
+    main.reset(); // the box loses the focus as the frame goes: no group change may run then
+}
+
 TEST_P(MainFrame, ExitClosesTheActiveChildThenTheFrame)
 {
     open();
