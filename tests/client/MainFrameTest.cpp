@@ -142,10 +142,11 @@ TEST_P(MainFrame, ExhibitionLineShowsTheWholeFrame)
     emit menu("N_Help")->aboutToShow();
     EXPECT_EQ(entries("N_Help"), (QStringList{"系统帮助", "给Veloran公司写信",
                                               "访问Veloran公司网站", "关于系统", "客户信息"}));
-    EXPECT_EQ(action("AddCust")->shortcut(), QKeySequence("Ctrl+A"));
-    EXPECT_EQ(action("A_Quit")->shortcut(), QKeySequence("Ctrl+Q"));
-    EXPECT_EQ(action("A_Awoke")->shortcut(), QKeySequence("F5"));
-    EXPECT_EQ(action("Help")->shortcut(), QKeySequence("F1"));
+    for (const auto& [name, keys] :
+         {std::pair{"AddCust", "Ctrl+A"}, std::pair{"EditCust", "Ctrl+E"},
+          std::pair{"DelCust", "Ctrl+D"}, std::pair{"A_Quit", "Ctrl+Q"}, std::pair{"A_Awoke", "F5"},
+          std::pair{"Help", "F1"}})
+        EXPECT_EQ(action(name)->shortcut(), QKeySequence(keys)) << name;
 
     ASSERT_NE(nav(), nullptr);
     EXPECT_TRUE(main->navigationVisible()); // a first start: no remembered choice yet
@@ -155,8 +156,10 @@ TEST_P(MainFrame, ExhibitionLineShowsTheWholeFrame)
     EXPECT_TRUE(nav()->isGroupOpen("G_CustData"));
     EXPECT_FALSE(nav()->isGroupOpen("G_System"));
     EXPECT_EQ(navEntries("G_Customers"), (QStringList{"客户列表", "联系记录", "备忘录"}));
-    EXPECT_EQ(navEntries("G_Summaries").size(), 12);
-    EXPECT_EQ(navEntries("G_Summaries").front(), "销售汇总");
+    EXPECT_EQ(navEntries("G_Summaries"),
+              (QStringList{"销售汇总", "楣板汇总", "会刊汇总", "会议汇总", "参展人员汇总",
+                           "参展人员明细汇总", "展具租赁汇总", "搭建信息汇总", "接待宾馆汇总",
+                           "其它费用汇总", "财务汇总", "业绩汇总"}));
     EXPECT_EQ(navEntries("G_CustData"),
               (QStringList{"从Excel导入客户数据", "导出邮箱网址手机号", "联系活动提醒",
                            "查找重复客户记录", "客户回收站"}));
