@@ -27,13 +27,12 @@ int OpenSql(const QString& sql, db::Dataset& dataset)
         dataset.close();
     else if (!dataset.connection())
         dataset.setConnection(g_default);
-    QString oneLine = sql;
-    oneLine.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-    dataset.setSql(oneLine);
+    // The text runs as given: folding its line breaks would change a typed multi-line value.
+    dataset.setSql(sql);
     try {
         dataset.open();
     } catch (const db::DbError& e) {
-        throw db::DbError(openSqlErrorText(oneLine, e.message()), oneLine);
+        throw db::DbError(openSqlErrorText(sql, e.message()), sql);
     }
     return dataset.recordCount();
 }

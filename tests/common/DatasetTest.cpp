@@ -353,6 +353,8 @@ TEST_P(DatasetTest, OpenSqlReportsTheStatementAndExecSqlQuietSwallows)
     Dataset ds(&conn());
     EXPECT_EQ(OpenSql("select * from Custom where CustCode=:x", ds), 0); // NULL parameter
     EXPECT_EQ(OpenSql("select * from Custom where F_User='张三'", ds), 3);
+    conn().exec("update Custom set F_Mem='第一行\n第二行' where CustCode=1");
+    EXPECT_EQ(OpenSql("select * from Custom where F_Mem='第一行\n第二行'", ds), 1);
     try {
         OpenSql("select * from NoSuchTable", ds);
         FAIL();
