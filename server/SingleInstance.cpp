@@ -1,5 +1,6 @@
 #include "SingleInstance.h"
 
+#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 
@@ -22,6 +23,16 @@ SingleInstance::~SingleInstance() = default;
 QString SingleInstance::defaultName()
 {
     return QStringLiteral("Veloran-crmserver-%1").arg(::getuid());
+}
+
+bool SingleInstance::acquire()
+{
+    if (m_lock && m_lock->isLocked())
+        return true;
+    m_lock = std::make_unique<QLockFile>(QDir::tempPath() + QLatin1Char('/') + m_name +
+                                         QStringLiteral(".lock"));
+    m_lock->setStaleLockTime(0); // held for the whole run; only a dead owner makes it stale
+    return m_lock->tryLock(0);
 }
 
 bool SingleInstance::otherRunning() const

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QLockFile>
 #include <QObject>
 #include <QString>
+
+#include <memory>
 
 class QLocalServer;
 
@@ -18,6 +21,9 @@ public:
 
     static QString defaultName(); // per user, so two users of one machine do not meet
 
+    // Takes the per-user lock that two consoles started at the same moment cannot both hold;
+    // false when another console holds it. A dead console's lock is taken over.
+    bool acquire();
     bool otherRunning() const;      // another instance answers on the socket
     bool bringOtherForward() const; // asks it to restore and raise its window
     bool listen();                  // becomes the instance others find
@@ -28,6 +34,7 @@ Q_SIGNALS:
 private:
     QString m_name;
     QLocalServer* m_server = nullptr;
+    std::unique_ptr<QLockFile> m_lock;
 };
 
 } // namespace crm::server

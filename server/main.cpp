@@ -19,7 +19,7 @@ int main(int argc, char* argv[])
     app.setApplicationName(server::applicationTitle());
 
     server::SingleInstance instance;
-    if (instance.otherRunning()) {
+    if (!instance.acquire() || instance.otherRunning()) {
         ui::ShowMsg(QStringLiteral("此软件已经启动！"), ui::MsgInfo);
         instance.bringOtherForward();
         return 0;

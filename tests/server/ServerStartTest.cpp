@@ -202,4 +202,15 @@ TEST(SingleInstance, ASecondStartFindsTheFirstAndBringsItForward)
     EXPECT_TRUE(shown.wait(2000));
 }
 
+TEST(SingleInstance, OnlyOneOfTwoSimultaneousStartsTakesTheLock)
+{
+    const QString name = QStringLiteral("crm-test-lock-%1").arg(QCoreApplication::applicationPid());
+    auto first = std::make_unique<server::SingleInstance>(name);
+    server::SingleInstance second(name);
+    EXPECT_TRUE(first->acquire());
+    EXPECT_FALSE(second.acquire()); // neither listens yet: the lock alone tells them apart
+    first.reset();
+    EXPECT_TRUE(second.acquire()); // released when the first ends
+}
+
 } // namespace
