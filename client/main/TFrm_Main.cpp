@@ -93,7 +93,7 @@ TFrm_Main::TFrm_Main(TFrm_Data& data, const QString& industry, QWidget* parent)
             projectGroupChanged();
     });
     connect(m_project, &QComboBox::textActivated, this, projectPicked);
-    connect(m_project->lineEdit(), &QLineEdit::editingFinished, this, projectPicked);
+    connect(m_project->lineEdit(), &QLineEdit::returnPressed, this, projectPicked);
     connect(m_chkShow, &QCheckBox::clicked, this, [this] { custKindClicked(m_chkShow); });
     connect(m_chkVisit, &QCheckBox::clicked, this, [this] { custKindClicked(m_chkVisit); });
 

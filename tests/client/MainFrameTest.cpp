@@ -331,6 +331,9 @@ TEST_P(MainFrame, DaysToTheProjectGroupsNextExhibition)
     box->lineEdit()->setText("其它");
     processDeletes();
     EXPECT_NE(centre(), nullptr); // typing alone changes nothing
+    Q_EMIT box->lineEdit()->editingFinished(); // nor does leaving the box
+    processDeletes();
+    EXPECT_NE(centre(), nullptr);
     box->lineEdit()->setText("其它项目组");
     QTest::keyClick(box->lineEdit(), Qt::Key_Return);
     processDeletes();
