@@ -17,6 +17,16 @@ namespace crm::backup {
 
 namespace {
 
+// A finished backup replaces the old file only once it is whole.
+void replaceWithFinished(const QString& partial, const QString& file)
+{
+    QFile::remove(file);
+    if (!QFile::rename(partial, file)) {
+        QFile::remove(partial);
+        throw BackupError(QStringLiteral("无法写入备份文件 %1").arg(file));
+    }
+}
+
 // ---- SQLite --------------------------------------------------------------------------------
 
 QString sqliteMessage(sqlite3* db, int rc)
@@ -95,11 +105,7 @@ void backupSqlite(db::Connection& conn, const QString& file)
             throw;
         }
     }
-    QFile::remove(file);
-    if (!QFile::rename(partial, file)) {
-        QFile::remove(partial);
-        throw BackupError(QStringLiteral("无法写入备份文件 %1").arg(file));
-    }
+    replaceWithFinished(partial, file);
 }
 
 void restoreSqlite(db::Connection& conn, const QString& file)
@@ -222,11 +228,7 @@ void backupPostgres(db::Connection& conn, const QString& file)
         QFile::remove(partial);
         throw;
     }
-    QFile::remove(file);
-    if (!QFile::rename(partial, file)) {
-        QFile::remove(partial);
-        throw BackupError(QStringLiteral("无法写入备份文件 %1").arg(file));
-    }
+    replaceWithFinished(partial, file);
 }
 
 void restorePostgres(db::Connection& conn, const QString& file)
