@@ -155,6 +155,12 @@ QString Dataset::expandedSql() const
                 j = s.size();
             out += s.mid(i, j - i);
             i = j;
+        } else if (c == QLatin1Char('/') && i + 1 < s.size() && s[i + 1] == QLatin1Char('*')) {
+            // A quote inside a block comment must not swallow the parameters after it.
+            qsizetype j = s.indexOf(QLatin1String("*/"), i + 2);
+            j = j < 0 ? s.size() : j + 2;
+            out += s.mid(i, j - i);
+            i = j;
         } else if (c == QLatin1Char(':') && i + 1 < s.size() && s[i + 1] == QLatin1Char(':')) {
             out += QLatin1String("::");
             i += 2;
@@ -567,9 +573,13 @@ bool Dataset::locate(const QStringList& fields, const QVariantList& values, bool
                 probe.addColumn(QString(), m_store.kind(c));
                 probe.appendRow();
                 probe.setValue(0, 0, want);
-                all = !probe.isNull(0, 0) && probe.intAt(0, 0) == m_store.intAt(r, c);
+                // A value that is no date turns the probe into text: it matches nothing.
+                all = probe.kind(0) == m_store.kind(c) && !probe.isNull(0, 0) &&
+                      probe.intAt(0, 0) == m_store.intAt(r, c);
             } else {
-                all = m_store.numberAt(r, c) == want.toDouble();
+                bool isNumber = false;
+                const double w = want.toDouble(&isNumber);
+                all = isNumber && m_store.numberAt(r, c) == w; // "abc" is no 0
             }
         }
         if (all) {

@@ -5,6 +5,8 @@ namespace crm::db {
 DatasetModel::DatasetModel(Dataset* dataset, QObject* parent)
     : QAbstractTableModel(parent), m_dataset(dataset)
 {
+    // Made inside a disabled batch: stay quiet until it ends, then reset once.
+    m_disabled = dataset && dataset->controlsDisabled();
     connect(dataset, &Dataset::aboutToReset, this, &DatasetModel::onAboutToReset);
     connect(dataset, &Dataset::reset, this, &DatasetModel::onReset);
     connect(dataset, &Dataset::controlsDisabledChanged, this, &DatasetModel::onControlsDisabled);
@@ -59,8 +61,12 @@ void DatasetModel::onControlsDisabled(bool disabled)
             beginResetModel();
         m_resetting = false;
         m_disabled = true;
+        m_inDisabledReset = true;
     } else {
         m_disabled = false;
+        if (!m_inDisabledReset)
+            beginResetModel();
+        m_inDisabledReset = false;
         endResetModel();
     }
 }

@@ -39,6 +39,7 @@ private:
     QPointer<Dataset> m_dataset;
     bool m_resetting = false;
     bool m_disabled = false;
+    bool m_inDisabledReset = false; // the reset begun when controls were disabled
 };
 
 } // namespace crm::db

@@ -390,6 +390,52 @@ TEST_P(DatasetTest, ModelFollowsTheDataset)
     EXPECT_EQ(model.rowCount(), 2);
 }
 
+TEST_P(DatasetTest, LocateOnDatesMatchesTheDayAndRefusesWhatIsNoDate)
+{
+    Dataset ds(&conn());
+    openCustomers(ds);
+    EXPECT_TRUE(ds.locate("date", QDate(2026, 2, 20))); // midnight of that day
+    EXPECT_EQ(ds.field("CustCode").toInt(), 3);
+    EXPECT_TRUE(ds.locate("date", "2026-01-15 10:30:00"));
+    EXPECT_EQ(ds.field("CustCode").toInt(), 2);
+    EXPECT_FALSE(ds.locate("date", "不是日期"));
+    EXPECT_FALSE(ds.locate("F_Flag", "abc"));
+    EXPECT_EQ(ds.field("CustCode").toInt(), 2);
+}
+
+TEST_P(DatasetTest, ParametersSkipQuotesAndComments)
+{
+    // Each text selects customer 3 through :Code; quotes inside comments must not hide it.
+    const char* texts[] = {
+        "select CustCode from Custom /* the customer's code */ where CustCode=:Code",
+        "select CustCode from Custom -- it's :Code\nwhere CustCode=:Code",
+        "select CustCode from Custom where Company<>'a '':Code' and CustCode=:Code",
+        "select CustCode, 'x:y' as t from Custom where /* :Code */ CustCode=:Code",
+    };
+    for (const char* text : texts) {
+        Dataset ds(&conn());
+        ds.setSql(text);
+        ds.setParam("Code", 3);
+        ASSERT_NO_THROW(ds.open()) << text;
+        EXPECT_EQ(ds.recordCount(), 1) << text;
+        EXPECT_EQ(ds.fieldText("CustCode"), "3") << text;
+    }
+}
+
+TEST_P(DatasetTest, ModelMadeWhileControlsAreDisabledPairsItsResets)
+{
+    Dataset ds(&conn());
+    openCustomers(ds);
+    ds.disableControls();
+    DatasetModel model(&ds);
+    QSignalSpy aboutToReset(&model, &QAbstractItemModel::modelAboutToBeReset);
+    QSignalSpy resetDone(&model, &QAbstractItemModel::modelReset);
+    ds.setFilter("F_User='张三'");
+    ds.enableControls();
+    EXPECT_EQ(aboutToReset.count(), resetDone.count());
+    EXPECT_EQ(model.rowCount(), 3);
+}
+
 CRM_ON_BOTH_ENGINES(DatasetTest);
 
 } // namespace
