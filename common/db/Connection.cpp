@@ -155,6 +155,7 @@ void Connection::close()
     m_columns.clear();
     m_keys.clear();
     m_depth = 0;
+    m_failedAt = 0;
     if (QSqlDatabase::contains(m_name)) {
         {
             QSqlDatabase db = QSqlDatabase::database(m_name, false);
@@ -201,8 +202,11 @@ QSqlQuery Connection::query(const QString& sql)
         throw DbError(QStringLiteral("数据库没有连接"), sql);
     QSqlQuery q(database());
     q.setForwardOnly(true);
-    if (!q.exec(sql))
-        throw DbError(errorText(q.lastError()), sql);
+    if (!q.exec(sql)) {
+        const QString why = errorText(q.lastError());
+        statementFailed();
+        throw DbError(why, sql);
+    }
     return q;
 }
 
@@ -223,6 +227,12 @@ qint64 Connection::insert(const QString& insertSql, const QString& keyColumn)
     return q.value(0).toLongLong();
 }
 
+void Connection::statementFailed()
+{
+    if (m_depth > 0 && (m_failedAt == 0 || m_depth < m_failedAt))
+        m_failedAt = m_depth;
+}
+
 void Connection::begin()
 {
     exec(m_depth == 0 ? QStringLiteral("begin")
@@ -234,9 +244,30 @@ void Connection::commit()
 {
     if (m_depth <= 0)
         throw DbError(QStringLiteral("没有进行中的事务"), QStringLiteral("commit"));
+    // PostgreSQL would turn this commit into a silent rollback and SQLite would keep only the
+    // statements that worked: both engines refuse it instead, and nothing is half-written.
+    if (m_failedAt > 0) {
+        try {
+            rollback();
+        } catch (const DbError&) {
+            // The connection is gone; the server has dropped the work already.
+        }
+        throw DbError(QStringLiteral("事务中有语句执行失败,已全部撤销"), QStringLiteral("commit"));
+    }
+    const QString sql = m_depth == 1
+                            ? QStringLiteral("commit")
+                            : QStringLiteral("release savepoint crm_sp%1").arg(m_depth - 1);
+    try {
+        exec(sql);
+    } catch (const DbError&) {
+        // A commit that fails ends its level all the same, never leaving it open.
+        try {
+            rollback();
+        } catch (const DbError&) {
+        }
+        throw;
+    }
     --m_depth;
-    exec(m_depth == 0 ? QStringLiteral("commit")
-                      : QStringLiteral("release savepoint crm_sp%1").arg(m_depth));
 }
 
 void Connection::rollback()
@@ -244,6 +275,8 @@ void Connection::rollback()
     if (m_depth <= 0)
         return;
     --m_depth;
+    if (m_failedAt > m_depth)
+        m_failedAt = 0; // the failed statement is undone with its level
     if (m_depth == 0) {
         exec(QStringLiteral("rollback"));
     } else {

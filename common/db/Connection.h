@@ -66,6 +66,8 @@ public:
     void commit();
     void rollback();
     int transactionDepth() const { return m_depth; }
+    // A statement run past query() failed: inside a transaction, its commit then fails.
+    void statementFailed();
 
     bool tableExists(const QString& table);
     QStringList columns(const QString& table); // in table order, as the catalogue spells them
@@ -81,6 +83,7 @@ private:
     QString m_name;
     ConnectionSettings m_settings;
     int m_depth = 0;
+    int m_failedAt = 0; // outermost transaction level with a failed statement not undone
     QHash<QString, QStringList> m_columns;
     QHash<QString, QString> m_keys;
 };

@@ -118,10 +118,15 @@ void Dataset::readRows(const QString& sql)
     m_store.clear();
     m_deleted.clear();
     m_fieldIndex.clear();
-    if (m_conn->isSqlite() && m_conn->sqliteHandle())
-        readRowsSqlite(sql);
-    else
-        readRowsQt(sql);
+    try {
+        if (m_conn->isSqlite() && m_conn->sqliteHandle())
+            readRowsSqlite(sql);
+        else
+            readRowsQt(sql);
+    } catch (const DbError&) {
+        m_conn->statementFailed(); // these reads bypass Connection::query
+        throw;
+    }
     for (int c = 0; c < m_store.columnCount(); ++c) {
         const QString key = m_store.column(c).name.toLower();
         if (!m_fieldIndex.contains(key))

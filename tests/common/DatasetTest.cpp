@@ -436,6 +436,35 @@ TEST_P(DatasetTest, ModelMadeWhileControlsAreDisabledPairsItsResets)
     EXPECT_EQ(model.rowCount(), 3);
 }
 
+TEST_P(DatasetTest, CommitAfterAFailedStatementRollsBackOnBothEngines)
+{
+    {
+        Transaction t(conn());
+        conn().exec("update Custom set F_Flag=9");
+        EXPECT_THROW(conn().exec("update NoSuchTable set x=1"), DbError);
+        EXPECT_THROW(t.commit(), DbError); // never a partial commit, never a silent rollback
+    }
+    EXPECT_EQ(conn().transactionDepth(), 0);
+    EXPECT_EQ(conn().scalar("select count(*) from Custom where F_Flag=9").toInt(), 0);
+    {
+        // A failure undone by its own savepoint leaves the outer work committable.
+        Transaction outer(conn());
+        conn().exec("update Custom set F_Flag=7 where CustCode=1");
+        {
+            Transaction inner(conn());
+            EXPECT_THROW(conn().exec("update NoSuchTable set x=1"), DbError);
+        }
+        outer.commit();
+    }
+    EXPECT_EQ(conn().scalar("select F_Flag from Custom where CustCode=1").toInt(), 7);
+    {
+        Transaction t(conn()); // the connection takes new transactions afterwards
+        conn().exec("update Custom set F_Flag=6 where CustCode=2");
+        t.commit();
+    }
+    EXPECT_EQ(conn().scalar("select F_Flag from Custom where CustCode=2").toInt(), 6);
+}
+
 CRM_ON_BOTH_ENGINES(DatasetTest);
 
 } // namespace
