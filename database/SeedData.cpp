@@ -235,10 +235,11 @@ void seedMustFields(db::Connection& conn)
 void seedImportTargets(db::Connection& conn)
 {
     // A heading maps to a field when it equals the caption or occurs inside the other headings,
-    // so these lists avoid words that a shorter heading of another field would hit.
+    // so no list may contain another field's caption or heading ("电话" in "联系人电话" would
+    // copy the company phone into the contact).
     insertImport(conn, "custom",
                  {{"Company", "公司名称", "公司,单位名称,客户名称,企业名称,公司全称,Company"},
-                  {"F_Name1", "英文名称", "英文名,英文公司名"},
+                  {"F_Name1", "英文名称", "英文名,英文全称"},
                   {"Address", "通讯地址", "地址,通信地址,联系地址,Address"},
                   {"F_EngAddress", "英文地址", ""},
                   {"PostCode", "邮政编码", "邮编,邮码,Zip,PostCode"},
@@ -248,7 +249,7 @@ void seedImportTargets(db::Connection& conn)
                   {"Url", "网址", "网站,主页,网页,Web,Url,Website"},
                   {"Country", "国家", "国别,Country"},
                   {"Province", "省份", "省,Province"},
-                  {"City", "城市", "市,City"},
+                  {"City", "城市", "所在城市,City"},
                   {"CustType", "客户类型", "类型,客户类别"},
                   {"from", "客户来源", "来源,信息来源"},
                   {"Income", "公司规模", "规模,员工人数"},
@@ -263,11 +264,11 @@ void seedImportTargets(db::Connection& conn)
                  {{"Name", "姓名", "联系人,联系人姓名,Name,Contact"},
                   {"Position", "职务", "职位,职称,Title"},
                   {"Department", "部门", "部门名称,科室"},
-                  {"Tel", "办公电话", "联系人电话,办公室电话"},
+                  {"Tel", "办公电话", "直线,直拨"},
                   {"Mobile", "手机", "手机号,手机号码,Mobile"},
                   {"HomeTel", "家庭电话", "宅电"},
                   {"Fax", "联系人传真", ""},
-                  {"Email", "联系人邮箱", "联系人Email,个人邮箱"},
+                  {"Email", "联系人邮箱", "个人电邮"},
                   {"Address", "联系人地址", ""},
                   {"PostCode", "联系人邮编", ""},
                   {"Introduce", "个人简介", ""}});

@@ -201,6 +201,42 @@ TEST_P(SeedTest, ConfigurationRowsNameRealColumnsUnderTheCaptionsWindowsUse)
               3);
 }
 
+// The import proposes a heading for every target whose caption equals it or whose other
+// headings contain it, so each seeded heading must hit its own target alone: "电话" must not
+// also fill the contact's office phone, nor "公司" the English name.
+TEST_P(SeedTest, EverySeededImportHeadingIsProposedForItsOwnTargetOnly)
+{
+    struct Target
+    {
+        QString id;
+        QString caption;
+        QString others;
+    };
+    QList<Target> targets;
+    QSqlQuery q =
+        conn().query(QStringLiteral("select TableName, S_Field, FieldName, F_SourceFieldnames from "
+                                    "T_Import order by ImportID"));
+    while (q.next())
+        targets << Target{q.value(0).toString() + QLatin1Char('.') + q.value(1).toString(),
+                          q.value(2).toString(), q.value(3).toString()};
+    ASSERT_FALSE(targets.isEmpty());
+
+    auto proposedFor = [&](const QString& heading) {
+        QStringList hits;
+        for (const Target& t : targets)
+            if (t.caption.compare(heading, Qt::CaseInsensitive) == 0 ||
+                t.others.contains(heading, Qt::CaseInsensitive))
+                hits << t.id;
+        return hits.join(QStringLiteral(", ")).toStdString();
+    };
+    for (const Target& t : targets) {
+        QStringList headings = t.others.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        headings.prepend(t.caption);
+        for (const QString& h : headings)
+            EXPECT_EQ(proposedFor(h.trimmed()), t.id.toStdString()) << h.toStdString();
+    }
+}
+
 TEST_P(SeedTest, CodeListsAreFilledAndUsable)
 {
     EXPECT_EQ(value(QStringLiteral("select count(distinct F_Item) from T_Code")).toInt(), 16);
