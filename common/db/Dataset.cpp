@@ -269,6 +269,8 @@ void Dataset::close()
 
 void Dataset::requery()
 {
+    if (!m_conn)
+        throw DbError(QStringLiteral("数据集没有连接"), m_sql);
     const QString key = isOpen() ? keyField() : QString();
     QVariant keyValue;
     const int oldRecNo = recNo();
@@ -615,7 +617,8 @@ QString Dataset::fieldText(const QString& name) const
 
 QVariant Dataset::valueAt(int row, int column) const
 {
-    if (row == m_current && (m_state == State::Edit || m_state == State::Insert))
+    // An appended row is not among the visible rows yet: its buffer never covers the current one.
+    if (row == m_current && m_state == State::Edit)
         return m_buffer[size_t(column)];
     return m_store.value(m_view[size_t(row)], column);
 }
@@ -764,9 +767,13 @@ void Dataset::post()
         if (!m_bufferChanged[size_t(c)])
             continue;
         const QString col = columnName(fieldName(c));
-        if (col.isEmpty() || col.compare(key, Qt::CaseInsensitive) == 0)
+        if (col.isEmpty())
             continue;
+        // A changed key is written too (the row is found by its old one), so memory and the
+        // table keep naming the same row for later edits and deletes.
         const QVariant& v = m_buffer[size_t(c)];
+        if (col.compare(key, Qt::CaseInsensitive) == 0 && v == m_store.value(physical, c))
+            continue;
         sets << quoteIdent(col) + QLatin1Char('=') +
                     (m_store.kind(c) == FieldKind::Blob ? m_conn->literal(v.toByteArray())
                                                         : m_conn->literal(v));

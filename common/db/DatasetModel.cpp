@@ -100,8 +100,7 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        if (index.row() + 1 == m_dataset->recNo() &&
-            m_dataset->state() != Dataset::State::Browse)
+        if (index.row() + 1 == m_dataset->recNo() && m_dataset->state() == Dataset::State::Edit)
             return m_dataset->valueAt(index.row(), index.column());
         return displayText(*m_dataset, index.row(), index.column());
     case Qt::EditRole:

@@ -465,6 +465,46 @@ TEST_P(DatasetTest, CommitAfterAFailedStatementRollsBackOnBothEngines)
     EXPECT_EQ(conn().scalar("select F_Flag from Custom where CustCode=2").toInt(), 6);
 }
 
+TEST_P(DatasetTest, ChangedKeyIsWrittenSoLaterEditsFindTheRow)
+{
+    Dataset ds(&conn());
+    openCustomers(ds);
+    ds.first();
+    const qint64 oldId = ds.field("CustID").toLongLong();
+    const qint64 newId = oldId + 1000;
+    ds.edit();
+    ds.setField("CustID", newId);
+    ds.setField("F_Flag", 8);
+    ds.post();
+    EXPECT_EQ(
+        conn().scalar(QString("select F_Flag from Custom where CustID=%1").arg(newId)).toInt(), 8);
+    EXPECT_EQ(
+        conn().scalar(QString("select count(*) from Custom where CustID=%1").arg(oldId)).toInt(),
+        0);
+    ds.remove();
+    EXPECT_EQ(conn().scalar("select count(*) from Custom").toInt(), 4);
+    EXPECT_EQ(
+        conn().scalar(QString("select count(*) from Custom where CustID=%1").arg(newId)).toInt(),
+        0);
+}
+
+TEST_P(DatasetTest, AppendLeavesTheCurrentRowAsItIs)
+{
+    Dataset ds(&conn());
+    openCustomers(ds);
+    DatasetModel model(&ds);
+    ds.first();
+    ds.append();
+    ds.setField("Company", "新公司");
+    EXPECT_EQ(ds.fieldText("Company"), "新公司");
+    EXPECT_EQ(ds.valueAt(0, 2).toString(), "上海展览有限公司");
+    EXPECT_EQ(model.data(model.index(0, 2)).toString(), "上海展览有限公司");
+    ds.cancel();
+    Dataset unconnected;
+    unconnected.setSql("select 1");
+    EXPECT_THROW(unconnected.requery(), DbError);
+}
+
 CRM_ON_BOTH_ENGINES(DatasetTest);
 
 } // namespace
