@@ -3,6 +3,7 @@
 #include "SqliteFunctions.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace crm::db {
 
@@ -86,18 +87,32 @@ void RowStore::setDouble(int row, int c, double v)
 void RowStore::setText(int row, int c, const char* utf8, size_t len)
 {
     Column& col = m_columns[size_t(c)];
-    len = std::min<uint64_t>(len, kMaxSliceLength);
     const uint64_t offset = m_arena.size();
+    uint64_t lengthField = len;
+    if (len >= kMaxSliceLength) {
+        // Too long for the slice (a large image): the arena holds the real length first.
+        const uint64_t full = len;
+        const char* p = reinterpret_cast<const char*>(&full);
+        m_arena.insert(m_arena.end(), p, p + sizeof full);
+        lengthField = kMaxSliceLength;
+    }
     m_arena.insert(m_arena.end(), utf8, utf8 + len);
     col.nulls[size_t(row)] = false;
-    col.slices[size_t(row)] = offset << 24 | len;
+    col.slices[size_t(row)] = offset << 24 | lengthField;
 }
 
 const char* RowStore::bytesAt(int row, int c, size_t* len) const
 {
     const uint64_t s = m_columns[size_t(c)].slices[size_t(row)];
-    *len = size_t(s & kMaxSliceLength);
-    return m_arena.data() + (s >> 24);
+    const char* p = m_arena.data() + (s >> 24);
+    if ((s & kMaxSliceLength) != kMaxSliceLength) {
+        *len = size_t(s & kMaxSliceLength);
+        return p;
+    }
+    uint64_t full = 0;
+    std::memcpy(&full, p, sizeof full);
+    *len = size_t(full);
+    return p + sizeof full;
 }
 
 int64_t RowStore::moneyFromDouble(double v)

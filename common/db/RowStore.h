@@ -24,7 +24,7 @@ public:
         FieldKind kind = FieldKind::Text;
         std::vector<int64_t> ints;    // Integer, Money (x10000), Date (Julian day), DateTime (ms)
         std::vector<double> doubles;  // Double
-        std::vector<uint64_t> slices; // Text, Blob: offset << 24 | length
+        std::vector<uint64_t> slices; // Text, Blob: offset << 24 | length (all ones: long value)
         std::vector<bool> nulls;
     };
 

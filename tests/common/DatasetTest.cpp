@@ -505,6 +505,23 @@ TEST_P(DatasetTest, AppendLeavesTheCurrentRowAsItIs)
     EXPECT_THROW(unconnected.requery(), DbError);
 }
 
+TEST_P(DatasetTest, LargeBlobsAndOddBytesComeBackWhole)
+{
+    QByteArray image(17 * 1024 * 1024 + 3, '\0'); // past the short slice length
+    for (qsizetype i = 0; i < image.size(); ++i)
+        image[i] = char(i * 31 % 251);
+    const QByteArray odd("\0\xff\xfe'x", 5); // NUL, bytes that are no UTF-8, a quote
+    conn().exec("insert into T_Image (F_Name, F_Image, F_Image1) values ('大图', " +
+                conn().literal(image) + ", " + conn().literal(odd) + ")");
+    Dataset ds(&conn());
+    ds.setSql("select F_ID, F_Name, F_Image, F_Image1 from T_Image where F_Name='大图'");
+    ds.open();
+    ASSERT_EQ(ds.recordCount(), 1);
+    EXPECT_TRUE(ds.field("F_Image").toByteArray() == image);
+    EXPECT_EQ(ds.field("F_Image1").toByteArray(), odd);
+    EXPECT_EQ(ds.fieldText("F_Name"), "大图");
+}
+
 CRM_ON_BOTH_ENGINES(DatasetTest);
 
 } // namespace
