@@ -29,7 +29,12 @@ QString UnscrambleConfigValue(const QString& text)
     bytes.reserve(kept.size() / 2);
     for (qsizetype i = 0; i + 1 < kept.size(); i += 2)
         bytes.append(char(hexDigit(kept.at(i)) * 16 + hexDigit(kept.at(i + 1))));
-    return gbk::decodeUtf8OrGbk(bytes);
+    // The stored bytes are GBK, as ScrambleConfigValue writes them; some GBK pairs are valid
+    // UTF-8 too, so UTF-8 is only the fall-back for bytes that are no GBK.
+    const QString decoded = gbk::decode(bytes);
+    if (decoded.contains(QChar::ReplacementCharacter) && gbk::isValidUtf8(bytes))
+        return QString::fromUtf8(bytes);
+    return decoded;
 }
 
 QString ScrambleConfigValue(const QString& value)

@@ -57,7 +57,9 @@ TEST(Scramble, UnscrambleFollowsTheStoredForm)
 TEST(Scramble, RoundTripsAnyValue)
 {
     for (const QString& v : {QString(), QStringLiteral("127.0.0.1"), QStringLiteral("p@ss'w\"d;--"),
-                             QStringLiteral("数据库服务器")}) {
+                             QStringLiteral("数据库服务器"),
+                             // GBK bytes that also read as UTF-8: C8 AB, C2 84
+                             QStringLiteral("全"), QStringLiteral("聞")}) {
         const QString stored = ScrambleConfigValue(v);
         EXPECT_EQ(stored.size(), gbk::byteLength(v) * 4);
         EXPECT_EQ(UnscrambleConfigValue(stored), v);
