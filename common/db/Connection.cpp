@@ -354,22 +354,27 @@ QString Connection::literal(const QVariant& value) const
 Transaction::Transaction(Connection& conn) : m_conn(conn)
 {
     m_conn.begin();
+    m_level = m_conn.transactionDepth();
 }
 
 Transaction::~Transaction()
 {
-    if (!m_done) {
-        try {
-            m_conn.rollback();
-        } catch (...) {
-            // A destructor must not throw; a broken connection has already lost the work.
-        }
+    try {
+        rollback();
+    } catch (...) {
+        // A destructor must not throw; a broken connection has already lost the work.
     }
 }
 
 void Transaction::commit()
 {
+    // A guard ends its own level once: a second commit, or one after a rollback, would
+    // otherwise end the enclosing transaction.
+    if (m_done)
+        throw DbError(QStringLiteral("事务已经结束,不能再提交"), QStringLiteral("commit"));
     m_done = true;
+    if (m_conn.transactionDepth() != m_level)
+        throw DbError(QStringLiteral("事务已不在进行中,不能提交"), QStringLiteral("commit"));
     m_conn.commit();
 }
 
@@ -378,7 +383,9 @@ void Transaction::rollback()
     if (m_done)
         return;
     m_done = true;
-    m_conn.rollback();
+    // Levels a closed connection has dropped are gone already; inner ones left open go too.
+    while (m_conn.transactionDepth() >= m_level)
+        m_conn.rollback();
 }
 
 } // namespace crm::db

@@ -102,6 +102,7 @@ public:
 
 private:
     Connection& m_conn;
+    int m_level = 0; // the connection's depth inside this guard
     bool m_done = false;
 };
 

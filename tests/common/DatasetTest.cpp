@@ -522,6 +522,33 @@ TEST_P(DatasetTest, LargeBlobsAndOddBytesComeBackWhole)
     EXPECT_EQ(ds.fieldText("F_Name"), "大图");
 }
 
+TEST_P(DatasetTest, AGuardEndsItsOwnLevelOnce)
+{
+    {
+        Transaction outer(conn());
+        conn().exec("update Custom set F_Flag=7 where CustCode=1");
+        {
+            Transaction inner(conn());
+            inner.rollback();
+            EXPECT_THROW(inner.commit(), DbError); // must not commit the outer level
+            inner.rollback();                       // a second rollback changes nothing
+        }
+        EXPECT_EQ(conn().transactionDepth(), 1);
+    } // outer rolled back
+    EXPECT_EQ(conn().transactionDepth(), 0);
+    EXPECT_EQ(conn().scalar("select F_Flag from Custom where CustCode=1").toInt(), 1);
+    {
+        Transaction outer(conn());
+        {
+            Transaction inner(conn());
+            inner.commit();
+            EXPECT_THROW(inner.commit(), DbError);
+        }
+        EXPECT_EQ(conn().transactionDepth(), 1);
+    }
+    EXPECT_EQ(conn().transactionDepth(), 0);
+}
+
 CRM_ON_BOTH_ENGINES(DatasetTest);
 
 } // namespace
