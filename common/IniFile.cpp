@@ -35,6 +35,15 @@ bool splitKeyLine(const QString& line, QString* key, QString* value)
     return true;
 }
 
+// A line break inside a written value would start new keys or sections when the file is read.
+QString oneLine(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
 } // namespace
 
 IniFile::IniFile(QString path) : m_path(std::move(path))
@@ -162,7 +171,7 @@ QStringList IniFile::sections() const
 
 bool IniFile::writeString(const QString& section, const QString& key, const QString& value)
 {
-    const QString line = key + QLatin1Char('=') + value;
+    const QString line = oneLine(key) + QLatin1Char('=') + oneLine(value);
     int s = findSection(section);
     if (s < 0) {
         if (!m_lines.isEmpty() && !m_lines.last().trimmed().isEmpty())

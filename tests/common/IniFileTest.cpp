@@ -26,6 +26,18 @@ TEST(IniFile, NamesIgnoreCaseAndWritesKeepEverythingElse)
                                          "[login]\nUSERNAME=李四\nunknown=1\n\n[Other]\nawoke=1\n"));
 }
 
+TEST(IniFile, AWrittenValueStaysOnItsOwnLine)
+{
+    IniFile ini;
+    ini.setText(QStringLiteral("[login]\nusername=x\n[DBConn]\nServer=abc\n"));
+    ini.writeString("login", "username", "王五\r\nFax=1\n[config]\rIsInternet=1");
+    IniFile saved; // as the file reads back
+    saved.setText(ini.text());
+    EXPECT_EQ(saved.readString("login", "username"), "王五 Fax=1 [config] IsInternet=1");
+    EXPECT_FALSE(saved.hasKey("login", "Fax"));
+    EXPECT_EQ(saved.sections(), QStringList({"login", "DBConn"}));
+}
+
 TEST(IniFile, ReadsGbkFilesAndSavesUtf8)
 {
     const QString path = test::scratchDir() + "/gbk.ini";
