@@ -1,5 +1,7 @@
 #include "SqlText.h"
 
+#include <QLocale>
+
 namespace crm::sql {
 
 QString q(const QString& text)
@@ -27,9 +29,9 @@ QString num(double value)
 {
     if (std::isnan(value) || std::isinf(value))
         return QStringLiteral("NULL");
-    return QString::number(value, 'g', 17).contains(QLatin1Char('e'))
-               ? QString::number(value, 'f', 6)
-               : QString::number(value, 'g', 15);
+    // The shortest digits that read back as the same double, never an exponent: fifteen
+    // significant digits cut the last decimal of large amounts, six decimals erased tiny values.
+    return QString::number(value, 'f', QLocale::FloatingPointShortest);
 }
 
 QString date(const QDate& d)

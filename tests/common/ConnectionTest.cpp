@@ -1,10 +1,13 @@
 #include "DbConfig.h"
 #include "Scramble.h"
+#include "SqlText.h"
 #include "TestDatabase.h"
 #include "db/Connection.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +63,22 @@ TEST(Connection, SettingsComeFromConfigIni)
     EXPECT_EQ(lite.readString("DBConn", "Provider"), "SQLite");
     EXPECT_EQ(UnscrambleConfigValue(lite.readString("DBConn", "Database")), "data/crm.sqlite");
     EXPECT_EQ(settingsFromConfig(lite, "/opt/crm").database, "/opt/crm/data/crm.sqlite");
+}
+
+TEST(SqlLiterals, NumbersKeepEveryDigitWithoutExponents)
+{
+    const std::pair<double, QString> cases[] = {
+        {0.1, "0.1"},
+        {-2.5, "-2.5"},
+        {123456789012.3456, "123456789012.3456"}, // an amount with four decimals
+        {-0.0001, "-0.0001"},
+        {1e-7, "0.0000001"},
+        {1e20, "100000000000000000000"},
+        {std::nan(""), "NULL"},
+    };
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(sql::num(value), text) << value;
+    EXPECT_EQ(sql::literal(QVariant(123456789012.3456)), "123456789012.3456");
 }
 
 class QuotingTest : public test::DbTest
