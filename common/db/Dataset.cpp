@@ -609,8 +609,12 @@ QString Dataset::fieldText(const QString& name) const
 {
     const int c = requireField(name);
     if (m_state == State::Edit || m_state == State::Insert) {
-        const QVariant& v = m_buffer[size_t(c)];
-        return v.isNull() ? QString() : v.toString();
+        // Rendered as the posted row will be, so forms read one format in every state.
+        RowStore probe;
+        probe.addColumn(QString(), m_store.kind(c));
+        probe.appendRow();
+        probe.setValue(0, 0, m_buffer[size_t(c)]);
+        return probe.text(0, 0);
     }
     return m_current < 0 ? QString() : m_store.text(m_view[size_t(m_current)], c);
 }

@@ -549,6 +549,22 @@ TEST_P(DatasetTest, AGuardEndsItsOwnLevelOnce)
     EXPECT_EQ(conn().transactionDepth(), 0);
 }
 
+TEST_P(DatasetTest, FieldTextReadsTheSameWhileEditing)
+{
+    Dataset ds(&conn());
+    openCustomers(ds);
+    ds.first();
+    const QString before = ds.fieldText("date");
+    EXPECT_EQ(before, "2026-03-01 09:00:00");
+    ds.edit();
+    EXPECT_EQ(ds.fieldText("date"), before);
+    ds.setField("date", QDate(2026, 5, 6));
+    EXPECT_EQ(ds.fieldText("date"), "2026-05-06 00:00:00");
+    ds.setField("F_Flag", "");
+    EXPECT_EQ(ds.fieldText("F_Flag"), "");
+    ds.cancel();
+}
+
 CRM_ON_BOTH_ENGINES(DatasetTest);
 
 } // namespace
