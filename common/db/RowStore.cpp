@@ -122,23 +122,42 @@ int64_t RowStore::moneyFromDouble(double v)
 
 int64_t RowStore::moneyFromText(const QString& text, bool* ok)
 {
-    // Exact decimal parsing: "12.3456" must not pass through a binary double.
-    QString t = text.trimmed();
-    bool neg = t.startsWith(QLatin1Char('-'));
-    if (neg || t.startsWith(QLatin1Char('+')))
-        t = t.mid(1);
-    const qsizetype dot = t.indexOf(QLatin1Char('.'));
-    QString whole = dot < 0 ? t : t.left(dot);
-    QString frac = dot < 0 ? QString() : t.mid(dot + 1);
-    bool ok1 = true, ok2 = true;
-    const int64_t w = whole.isEmpty() ? 0 : whole.toLongLong(&ok1);
-    frac = frac.left(5).leftJustified(5, QLatin1Char('0'));
-    int64_t f = frac.toLongLong(&ok2);
-    f = (f + 5) / 10; // round the fifth decimal
+    // Exact decimal parsing: "12.3456" must not pass through a binary double. Anything but
+    // [sign] digits [. digits] is refused, and so is an amount the fixed point cannot hold.
+    const QString t = text.trimmed();
+    auto digit = [&](qsizetype i) {
+        return i < t.size() && t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9');
+    };
+    qsizetype i = 0;
+    const bool neg = i < t.size() && t[i] == QLatin1Char('-');
+    if (neg || (i < t.size() && t[i] == QLatin1Char('+')))
+        ++i;
+    constexpr uint64_t kMaxWhole = uint64_t(INT64_MAX) / kMoneyScale;
+    uint64_t whole = 0;
+    int digits = 0;
+    bool valid = true;
+    for (; digit(i); ++i, ++digits) {
+        whole = whole * 10 + uint64_t(t[i].unicode() - '0');
+        if (whole > kMaxWhole) {
+            valid = false;
+            break;
+        }
+    }
+    static constexpr uint64_t kPlace[] = {10000, 1000, 100, 10, 1};
+    uint64_t frac = 0; // the first five decimals, for rounding to four
+    if (valid && i < t.size() && t[i] == QLatin1Char('.')) {
+        ++i;
+        for (int n = 0; digit(i); ++i, ++n, ++digits)
+            if (n < 5)
+                frac += uint64_t(t[i].unicode() - '0') * kPlace[n];
+    }
+    const uint64_t v = whole * kMoneyScale + (frac + 5) / 10;
+    valid = valid && digits > 0 && i == t.size() && v <= uint64_t(INT64_MAX);
     if (ok)
-        *ok = ok1 && ok2 && !(whole.isEmpty() && dot < 0);
-    const int64_t v = w * kMoneyScale + f;
-    return neg ? -v : v;
+        *ok = valid;
+    if (!valid)
+        return 0;
+    return neg ? -int64_t(v) : int64_t(v);
 }
 
 int64_t RowStore::dateTimeToInt(const QDateTime& dt)

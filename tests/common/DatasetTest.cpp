@@ -565,6 +565,41 @@ TEST_P(DatasetTest, FieldTextReadsTheSameWhileEditing)
     ds.cancel();
 }
 
+TEST(RowStore, MoneyTextIsParsedExactlyOrRefused)
+{
+    struct Case
+    {
+        const char* text;
+        bool ok;
+        int64_t scaled; // amount x 10000
+    };
+    const Case cases[] = {
+        {"12.3456", true, 123456},
+        {"-0.5", true, -5000},
+        {"-12.34565", true, -123457}, // the fifth decimal rounds away from zero
+        {"1.99995", true, 20000},
+        {"0.123456789012", true, 1235},
+        {" +3 ", true, 30000},
+        {"-.5", true, -5000},
+        {"922337203685477", true, 9223372036854770000},
+        {"922337203685478", false, 0}, // would overflow the fixed point
+        {"-", false, 0},
+        {".", false, 0},
+        {"12.-5", false, 0},
+        {"--5", false, 0},
+        {"1e3", false, 0},
+        {"12.5x", false, 0},
+    };
+    for (const Case& c : cases) {
+        bool ok = false;
+        const int64_t v = RowStore::moneyFromText(c.text, &ok);
+        EXPECT_EQ(ok, c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, c.scaled) << c.text;
+        }
+    }
+}
+
 CRM_ON_BOTH_ENGINES(DatasetTest);
 
 } // namespace
