@@ -69,6 +69,8 @@ QString literal(const QVariant& value)
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
+    case QMetaType::Long: // std::int64_t on this platform
+    case QMetaType::ULong:
     case QMetaType::Short:
     case QMetaType::UShort:
         return num(value.toLongLong());

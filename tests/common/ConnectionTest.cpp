@@ -79,6 +79,8 @@ TEST(SqlLiterals, NumbersKeepEveryDigitWithoutExponents)
     for (const auto& [value, text] : cases)
         EXPECT_EQ(sql::num(value), text) << value;
     EXPECT_EQ(sql::literal(QVariant(123456789012.3456)), "123456789012.3456");
+    EXPECT_EQ(sql::literal(QVariant::fromValue(std::int64_t(-7))), "-7"); // a number, not '-7'
+    EXPECT_EQ(sql::literal(QVariant::fromValue(std::uint64_t(7))), "7");
 }
 
 class QuotingTest : public test::DbTest
