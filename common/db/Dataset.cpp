@@ -784,9 +784,13 @@ void Dataset::post()
     }
     if (!sets.isEmpty()) {
         const QVariant keyValue = m_store.value(physical, fieldIndex(key));
-        m_conn->exec(QStringLiteral("update %1 set %2 where %3=%4")
-                         .arg(table, sets.join(QLatin1Char(',')), quoteIdent(columnName(key)),
-                              m_conn->literal(keyValue)));
+        const QString sql = QStringLiteral("update %1 set %2 where %3=%4")
+                                .arg(table, sets.join(QLatin1Char(',')),
+                                     quoteIdent(columnName(key)), m_conn->literal(keyValue));
+        // No row updated means the row is gone (or its key is NULL): reporting success would
+        // lose the edit the user believes saved.
+        if (m_conn->query(sql).numRowsAffected() == 0)
+            throw DbError(QStringLiteral("要修改的记录已不存在,不能保存"), sql);
     }
     writeBufferToRow(physical);
     m_state = State::Browse;

@@ -600,6 +600,20 @@ TEST(RowStore, MoneyTextIsParsedExactlyOrRefused)
     }
 }
 
+TEST_P(DatasetTest, EditOfARowGoneFromTheTableFailsAndKeepsTheEdit)
+{
+    Dataset ds(&conn());
+    openCustomers(ds);
+    ds.first();
+    conn().exec("delete from Custom where CustCode=1"); // another user removes it meanwhile
+    ds.edit();
+    ds.setField("F_Flag", 8);
+    EXPECT_THROW(ds.post(), DbError);
+    EXPECT_EQ(ds.state(), Dataset::State::Edit);
+    ds.cancel();
+    EXPECT_EQ(ds.fieldText("F_Flag"), "1"); // the row in memory is as it was read
+}
+
 CRM_ON_BOTH_ENGINES(DatasetTest);
 
 } // namespace
