@@ -19,7 +19,8 @@ namespace {
 
 QString baseTableOf(const QString& sql)
 {
-    // The first "from" outside parentheses and quotes names the table that edits go to.
+    // The first "from" outside parentheses, quotes and comments names the table that edits
+    // go to; a "from" in a comment would send them to another table.
     int depth = 0;
     QChar quote;
     for (qsizetype i = 0; i < sql.size(); ++i) {
@@ -29,7 +30,14 @@ QString baseTableOf(const QString& sql)
                 quote = QChar();
             continue;
         }
-        if (c == QLatin1Char('\'')) {
+        const QChar after = i + 1 < sql.size() ? sql[i + 1] : QChar();
+        if (c == QLatin1Char('-') && after == QLatin1Char('-')) {
+            const qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
+            i = end < 0 ? sql.size() : end;
+        } else if (c == QLatin1Char('/') && after == QLatin1Char('*')) {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? sql.size() : end + 1;
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             quote = c;
         } else if (c == QLatin1Char('(')) {
             ++depth;

@@ -614,6 +614,21 @@ TEST_P(DatasetTest, EditOfARowGoneFromTheTableFailsAndKeepsTheEdit)
     EXPECT_EQ(ds.fieldText("F_Flag"), "1"); // the row in memory is as it was read
 }
 
+TEST_P(DatasetTest, BaseTableIsFoundPastCommentsAndQuotedNames)
+{
+    const char* texts[] = {
+        "select CustID, F_Flag /* copied from Contact */ from Custom",
+        "select CustID, F_Flag -- as read from Contact\nfrom Custom",
+        "select CustID, F_Flag as \"from Contact\" from Custom",
+        "select CustID, F_Flag, 'from Contact' as t from Custom",
+    };
+    for (const char* text : texts) {
+        Dataset ds(&conn());
+        ds.setSql(text);
+        EXPECT_EQ(ds.updateTable().toLower(), "custom") << text;
+    }
+}
+
 CRM_ON_BOTH_ENGINES(DatasetTest);
 
 } // namespace
