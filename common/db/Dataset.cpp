@@ -832,6 +832,7 @@ void Dataset::remove()
     Q_EMIT rowRemoved(row);
     m_current = m_view.empty() ? -1 : std::min(row, recordCount() - 1);
     m_eof = m_view.empty() || m_eof;
+    m_bof = m_view.empty() || m_bof; // an empty dataset is at both ends
     Q_EMIT afterDelete();
     scrolled();
 }

@@ -629,6 +629,18 @@ TEST_P(DatasetTest, BaseTableIsFoundPastCommentsAndQuotedNames)
     }
 }
 
+TEST_P(DatasetTest, RemovingTheLastVisibleRowLeavesBofAndEof)
+{
+    Dataset ds(&conn());
+    openCustomers(ds);
+    ds.setFilter("F_User='王五'");
+    ASSERT_TRUE(ds.locate("CustCode", 4)); // a located row is neither bof nor eof
+    ds.remove();
+    EXPECT_TRUE(ds.isEmpty());
+    EXPECT_TRUE(ds.bof() && ds.eof()); // the classic test for an empty dataset
+    EXPECT_EQ(ds.recNo(), 0);
+}
+
 CRM_ON_BOTH_ENGINES(DatasetTest);
 
 } // namespace
