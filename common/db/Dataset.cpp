@@ -118,8 +118,10 @@ void Dataset::masterMoved()
 {
     if (!isOpen())
         return;
+    // As with any move of the cursor, a pending edit is posted, never dropped; a failing post
+    // throws to whoever moved the master and leaves the detail in its edit.
     if (m_state != State::Browse)
-        cancel();
+        post();
     requery();
 }
 

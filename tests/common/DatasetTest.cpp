@@ -641,6 +641,26 @@ TEST_P(DatasetTest, RemovingTheLastVisibleRowLeavesBofAndEof)
     EXPECT_EQ(ds.recNo(), 0);
 }
 
+TEST_P(DatasetTest, PendingDetailEditIsPostedWhenTheMasterMoves)
+{
+    Dataset master(&conn());
+    openCustomers(master);
+    Dataset detail(&conn());
+    detail.setSql("select ContactId, CustCode, Name, Mobile from Contact where CustCode=:CustCode "
+                  "order by ContactId");
+    detail.setMaster(&master);
+    detail.open();
+    const qint64 id = detail.field("ContactId").toLongLong();
+    detail.edit();
+    detail.setField("Mobile", "13900000000");
+    master.next(); // as the classic dataset does, leaving the row posts the edit
+    EXPECT_EQ(detail.state(), Dataset::State::Browse);
+    EXPECT_EQ(detail.fieldText("Name"), "联系人2");
+    EXPECT_EQ(
+        conn().scalar(QString("select Mobile from Contact where ContactId=%1").arg(id)).toString(),
+        "13900000000");
+}
+
 CRM_ON_BOTH_ENGINES(DatasetTest);
 
 } // namespace
