@@ -89,7 +89,8 @@ private:
 };
 
 // Commits only when told; rolls back when it goes out of scope uncommitted, so an exception
-// never leaves half a change behind. Nested guards become savepoints.
+// never leaves half a change behind. Nested guards become savepoints. A statement that failed
+// inside the guard (and was not undone by an inner guard) makes commit() roll back and throw.
 class Transaction
 {
 public:

@@ -38,7 +38,8 @@ public:
     void setParam(const QString& name, const QVariant& value);
     QVariant param(const QString& name) const;
     // Parameters named after a field of the master take its current value, and the detail
-    // re-reads itself when the master moves to another row (if it is open).
+    // re-reads itself when the master moves to another row (if it is open), posting a pending
+    // edit first.
     void setMaster(Dataset* master);
     Dataset* master() const { return m_master; }
     // The table that edits write to and its key; by default the table after the first "from".
@@ -96,7 +97,8 @@ public:
 
     void append();
     void edit();
-    void post(); // throws DbError and keeps the edit state when the statement fails
+    // Throws DbError and keeps the edit state when the statement fails or the row is gone.
+    void post();
     void cancel();
     void remove();
 
