@@ -618,14 +618,8 @@ QVariant Dataset::field(const QString& name) const
 QString Dataset::fieldText(const QString& name) const
 {
     const int c = requireField(name);
-    if (m_state == State::Edit || m_state == State::Insert) {
-        // Rendered as the posted row will be, so forms read one format in every state.
-        RowStore probe;
-        probe.addColumn(QString(), m_store.kind(c));
-        probe.appendRow();
-        probe.setValue(0, 0, m_buffer[size_t(c)]);
-        return probe.text(0, 0);
-    }
+    if (m_state == State::Edit || m_state == State::Insert)
+        return bufferText(c);
     return m_current < 0 ? QString() : m_store.text(m_view[size_t(m_current)], c);
 }
 
@@ -637,13 +631,29 @@ QVariant Dataset::valueAt(int row, int column) const
     return m_store.value(m_view[size_t(row)], column);
 }
 
+// Rendered as the posted row will be, so forms and grids read one format in every state.
+QString Dataset::bufferText(int column) const
+{
+    RowStore probe;
+    probe.addColumn(QString(), m_store.kind(column));
+    probe.appendRow();
+    probe.setValue(0, 0, m_buffer[size_t(column)]);
+    return probe.text(0, 0);
+}
+
 QString Dataset::textAt(int row, int column) const
 {
+    if (row == m_current && m_state == State::Edit)
+        return bufferText(column);
     return m_store.text(m_view[size_t(row)], column);
 }
 
 bool Dataset::isNullAt(int row, int column) const
 {
+    if (row == m_current && m_state == State::Edit) {
+        const QVariant& v = m_buffer[size_t(column)];
+        return v.isNull() || !v.isValid();
+    }
     return m_store.isNull(m_view[size_t(row)], column);
 }
 

@@ -145,6 +145,7 @@ private:
     QString keyField() const;
     int requireField(const QString& name) const;
     void writeBufferToRow(int physical);
+    QString bufferText(int column) const;
 
     Connection* m_conn = nullptr;
     QString m_sql;

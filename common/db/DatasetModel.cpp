@@ -85,12 +85,10 @@ QString DatasetModel::displayText(const Dataset& ds, int row, int column)
 {
     if (ds.isNullAt(row, column))
         return {};
-    if (ds.fieldKind(column) == FieldKind::DateTime) {
-        const QDateTime dt = ds.valueAt(row, column).toDateTime();
-        return dt.time() == QTime(0, 0) ? dt.date().toString(QStringLiteral("yyyy-MM-dd"))
-                                        : dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    }
-    return ds.textAt(row, column);
+    QString text = ds.textAt(row, column);
+    if (ds.fieldKind(column) == FieldKind::DateTime && text.endsWith(QLatin1String(" 00:00:00")))
+        text.chop(9); // midnight shows the date alone
+    return text;
 }
 
 QVariant DatasetModel::data(const QModelIndex& index, int role) const
@@ -100,8 +98,6 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        if (index.row() + 1 == m_dataset->recNo() && m_dataset->state() == Dataset::State::Edit)
-            return m_dataset->valueAt(index.row(), index.column());
         return displayText(*m_dataset, index.row(), index.column());
     case Qt::EditRole:
         return m_dataset->valueAt(index.row(), index.column());

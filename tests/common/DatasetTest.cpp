@@ -661,6 +661,24 @@ TEST_P(DatasetTest, PendingDetailEditIsPostedWhenTheMasterMoves)
         "13900000000");
 }
 
+TEST_P(DatasetTest, ModelShowsAnEditedRowAsItWillBeStored)
+{
+    Dataset ds(&conn());
+    openCustomers(ds);
+    DatasetModel model(&ds);
+    ds.first();
+    ds.edit();
+    ds.setField("Company", "新名称");
+    ds.setField("date", QDateTime(QDate(2026, 5, 6), QTime(0, 0)));
+    ds.setField("F_User", QVariant());
+    EXPECT_EQ(model.data(model.index(0, 2)).toString(), "新名称");
+    EXPECT_EQ(model.data(model.index(0, 5)).toString(), "2026-05-06"); // as the other rows show
+    EXPECT_EQ(model.data(model.index(0, 3)).toString(), "");
+    EXPECT_EQ(model.data(model.index(1, 5)).toString(), "2026-01-15 10:30:00");
+    ds.cancel();
+    EXPECT_EQ(model.data(model.index(0, 2)).toString(), "上海展览有限公司");
+}
+
 CRM_ON_BOTH_ENGINES(DatasetTest);
 
 } // namespace
