@@ -372,9 +372,11 @@ void Transaction::commit()
     // otherwise end the enclosing transaction.
     if (m_done)
         throw DbError(QStringLiteral("事务已经结束,不能再提交"), QStringLiteral("commit"));
-    m_done = true;
-    if (m_conn.transactionDepth() != m_level)
+    if (m_conn.transactionDepth() != m_level) {
+        rollback(); // an inner level left open (or a reopened connection): commit nothing
         throw DbError(QStringLiteral("事务已不在进行中,不能提交"), QStringLiteral("commit"));
+    }
+    m_done = true;
     m_conn.commit();
 }
 

@@ -6,6 +6,8 @@
 
 #include <QSignalSpy>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 using namespace crm;
@@ -547,6 +549,17 @@ TEST_P(DatasetTest, AGuardEndsItsOwnLevelOnce)
         EXPECT_EQ(conn().transactionDepth(), 1);
     }
     EXPECT_EQ(conn().transactionDepth(), 0);
+    {
+        // An inner level still open: the outer commit would commit only that level.
+        Transaction outer(conn());
+        conn().exec("update Custom set F_Flag=7 where CustCode=1");
+        auto inner = std::make_unique<Transaction>(conn());
+        EXPECT_THROW(outer.commit(), DbError);
+        EXPECT_EQ(conn().transactionDepth(), 0);
+        inner.reset(); // its level is gone already
+        EXPECT_EQ(conn().transactionDepth(), 0);
+    }
+    EXPECT_EQ(conn().scalar("select F_Flag from Custom where CustCode=1").toInt(), 1);
 }
 
 TEST_P(DatasetTest, FieldTextReadsTheSameWhileEditing)
