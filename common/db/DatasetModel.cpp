@@ -7,6 +7,13 @@ DatasetModel::DatasetModel(Dataset* dataset, QObject* parent)
 {
     // Made inside a disabled batch: stay quiet until it ends, then reset once.
     m_disabled = dataset && dataset->controlsDisabled();
+    // A dataset destroyed first leaves no rows: views learn it, and an open reset is closed.
+    connect(dataset, &QObject::destroyed, this, [this] {
+        if (!m_inDisabledReset && !m_resetting)
+            beginResetModel();
+        m_inDisabledReset = m_resetting = m_disabled = false;
+        endResetModel();
+    });
     connect(dataset, &Dataset::aboutToReset, this, &DatasetModel::onAboutToReset);
     connect(dataset, &Dataset::reset, this, &DatasetModel::onReset);
     connect(dataset, &Dataset::controlsDisabledChanged, this, &DatasetModel::onControlsDisabled);

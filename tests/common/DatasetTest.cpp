@@ -692,6 +692,21 @@ TEST_P(DatasetTest, ModelShowsAnEditedRowAsItWillBeStored)
     EXPECT_EQ(model.data(model.index(0, 2)).toString(), "上海展览有限公司");
 }
 
+TEST_P(DatasetTest, ModelResetsWhenItsDatasetIsDestroyed)
+{
+    auto ds = std::make_unique<Dataset>(&conn());
+    openCustomers(*ds);
+    DatasetModel model(ds.get());
+    QSignalSpy aboutToReset(&model, &QAbstractItemModel::modelAboutToBeReset);
+    QSignalSpy resetDone(&model, &QAbstractItemModel::modelReset);
+    ds->disableControls(); // even inside a batch the model's resets stay paired
+    ds.reset();
+    EXPECT_EQ(aboutToReset.count(), 1);
+    EXPECT_EQ(resetDone.count(), 1);
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(model.columnCount(), 0);
+}
+
 CRM_ON_BOTH_ENGINES(DatasetTest);
 
 } // namespace
