@@ -40,7 +40,15 @@ int OpenSql(const QString& sql, db::Dataset& dataset)
 void ExecSqlQuiet(const QString& sql, db::Connection& conn)
 {
     try {
-        conn.exec(sql);
+        if (conn.transactionDepth() > 0) {
+            // A savepoint of its own: a failure is undone alone and the enclosing work can
+            // still commit (PostgreSQL would otherwise abort the whole transaction).
+            db::Transaction own(conn);
+            conn.exec(sql);
+            own.commit();
+        } else {
+            conn.exec(sql);
+        }
     } catch (const db::DbError&) {
         // Callers use this where a failure is acceptable (re-running a one-off update).
     }

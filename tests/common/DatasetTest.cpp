@@ -366,6 +366,15 @@ TEST_P(DatasetTest, OpenSqlReportsTheStatementAndExecSqlQuietSwallows)
     }
     EXPECT_FALSE(ds.isOpen());
     EXPECT_NO_THROW(ExecSqlQuiet("delete from NoSuchTable", conn()));
+    {
+        // Inside a transaction a quiet failure spoils nothing around it.
+        Transaction t(conn());
+        conn().exec("update Custom set F_Flag=5 where CustCode=1");
+        ExecSqlQuiet("delete from NoSuchTable", conn());
+        conn().exec("update Custom set F_Flag=6 where CustCode=2");
+        EXPECT_NO_THROW(t.commit());
+    }
+    EXPECT_EQ(conn().scalar("select count(*) from Custom where F_Flag in (5,6)").toInt(), 2);
     ExecSqlQuiet("update Custom set F_Flag=1", conn());
     EXPECT_EQ(conn().scalar("select count(*) from Custom where F_Flag=1").toInt(), 5);
 }
