@@ -185,6 +185,18 @@ sqlite3* Connection::sqliteHandle() const
     return *static_cast<sqlite3* const*>(v.data());
 }
 
+pg_conn* Connection::postgresHandle() const
+{
+    if (isSqlite() || !isOpen())
+        return nullptr;
+    const QVariant v = database().driver()->handle();
+    // The driver registers the handle's type under either spelling.
+    if (!v.isValid() ||
+        (qstrcmp(v.typeName(), "PGconn*") != 0 && qstrcmp(v.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<pg_conn* const*>(v.data());
+}
+
 void Connection::registerSqliteFunctions()
 {
     if (sqlite3* h = sqliteHandle())

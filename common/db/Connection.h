@@ -10,6 +10,7 @@
 #include <QVariant>
 
 struct sqlite3;
+struct pg_conn;
 
 namespace crm::db {
 
@@ -52,7 +53,8 @@ public:
     bool isSqlite() const { return m_settings.engine == Engine::SQLite; }
     const ConnectionSettings& settings() const { return m_settings; }
     QSqlDatabase database() const;
-    sqlite3* sqliteHandle() const; // null on PostgreSQL
+    sqlite3* sqliteHandle() const;   // null on PostgreSQL
+    pg_conn* postgresHandle() const; // libpq's PGconn; null on SQLite
 
     void exec(const QString& sql);
     // Runs a statement that returns rows; the query is forward-only and positioned before

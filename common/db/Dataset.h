@@ -134,6 +134,7 @@ private:
     void readRows(const QString& sql);
     void readRowsSqlite(const QString& sql);
     void readRowsQt(const QString& sql);
+    void readRowsPostgres(const QString& sql);
     QString expandedSql() const;
     void rebuildView();
     void rebuildKeepingCurrent();

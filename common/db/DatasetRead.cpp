@@ -6,6 +6,8 @@
 #include <QSqlField>
 #include <QSqlRecord>
 
+#include <charconv>
+#include <libpq-fe.h>
 #include <optional>
 #include <sqlite3.h>
 
@@ -111,6 +113,24 @@ bool fastParseDateTime(const char* p, size_t n, int64_t* julianDay, int64_t* msO
     return true;
 }
 
+// bytea's text form, hex or escape (the driver may ask for either), to bytes.
+QByteArray byteaFromText(const char* p)
+{
+    size_t n = 0;
+    unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(p), &n);
+    if (!raw)
+        return {};
+    QByteArray out(reinterpret_cast<const char*>(raw), qsizetype(n));
+    PQfreemem(raw);
+    return out;
+}
+
+struct PgResult
+{
+    PGresult* res = nullptr;
+    ~PgResult() { PQclear(res); }
+};
+
 } // namespace
 
 void Dataset::readRows(const QString& sql)
@@ -121,6 +141,8 @@ void Dataset::readRows(const QString& sql)
     try {
         if (m_conn->isSqlite() && m_conn->sqliteHandle())
             readRowsSqlite(sql);
+        else if (m_conn->postgresHandle())
+            readRowsPostgres(sql);
         else
             readRowsQt(sql);
     } catch (const DbError&) {
@@ -303,6 +325,94 @@ void Dataset::readRowsQt(const QString& sql)
     }
     if (q.lastError().isValid())
         throw DbError(q.lastError().text(), sql);
+}
+
+// Rows come straight from libpq in single-row mode: text values are copied into the store
+// without a QVariant or QString per cell, and libpq never holds the whole result at once.
+void Dataset::readRowsPostgres(const QString& sql)
+{
+    PGconn* pg = m_conn->postgresHandle();
+    const QByteArray text = sql.toUtf8();
+    if (!PQsendQuery(pg, text.constData()) || !PQsetSingleRowMode(pg))
+        throw DbError(QString::fromUtf8(PQerrorMessage(pg)).trimmed(), sql);
+    QString error;
+    bool columnsKnown = false;
+    for (;;) {
+        PgResult r{PQgetResult(pg)};
+        if (!r.res)
+            break;
+        const ExecStatusType status = PQresultStatus(r.res);
+        if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK &&
+            status != PGRES_COMMAND_OK) {
+            if (error.isEmpty())
+                error = QString::fromUtf8(PQresultErrorMessage(r.res)).trimmed();
+            continue; // libpq must be read to the end before the connection serves again
+        }
+        if (!error.isEmpty() || status == PGRES_COMMAND_OK)
+            continue;
+        const int n = PQnfields(r.res);
+        if (!columnsKnown) {
+            for (int c = 0; c < n; ++c)
+                m_store.addColumn(QString::fromUtf8(PQfname(r.res, c)),
+                                  kindFromPgType(int(PQftype(r.res, c))));
+            columnsKnown = true;
+        }
+        for (int tuple = 0; tuple < PQntuples(r.res); ++tuple) {
+            const int row = m_store.appendRow();
+            for (int c = 0; c < n; ++c) {
+                if (PQgetisnull(r.res, tuple, c))
+                    continue;
+                const char* p = PQgetvalue(r.res, tuple, c);
+                const size_t len = size_t(PQgetlength(r.res, tuple, c));
+                const FieldKind kind = m_store.kind(c);
+                switch (kind) {
+                case FieldKind::Integer: {
+                    if (PQftype(r.res, c) == 16) { // bool: t or f
+                        m_store.setInt(row, c, p[0] == 't' ? 1 : 0);
+                        break;
+                    }
+                    int64_t v = 0;
+                    if (std::from_chars(p, p + len, v).ec == std::errc())
+                        m_store.setInt(row, c, v);
+                    else
+                        m_store.setValue(row, c, QString::fromUtf8(p, qsizetype(len)));
+                    break;
+                }
+                case FieldKind::Double: {
+                    double v = 0;
+                    if (std::from_chars(p, p + len, v).ec == std::errc())
+                        m_store.setDouble(row, c, v);
+                    else
+                        m_store.setValue(row, c, QString::fromUtf8(p, qsizetype(len)));
+                    break;
+                }
+                case FieldKind::Money:
+                    m_store.setValue(row, c, QString::fromLatin1(p, qsizetype(len)));
+                    break;
+                case FieldKind::Date:
+                case FieldKind::DateTime: {
+                    int64_t day = 0, ms = 0;
+                    if (fastParseDateTime(p, len, &day, &ms))
+                        m_store.setInt(row, c,
+                                       kind == FieldKind::Date ? day : day * 86400000LL + ms);
+                    else
+                        m_store.setValue(row, c, QString::fromUtf8(p, qsizetype(len)));
+                    break;
+                }
+                case FieldKind::Blob: {
+                    const QByteArray b = byteaFromText(p);
+                    m_store.setText(row, c, b.constData(), size_t(b.size()));
+                    break;
+                }
+                case FieldKind::Text:
+                    m_store.setText(row, c, p, len);
+                    break;
+                }
+            }
+        }
+    }
+    if (!error.isEmpty())
+        throw DbError(error, sql);
 }
 
 } // namespace crm::db
