@@ -133,7 +133,6 @@ private:
     void compileFilterAndSort();
     void readRows(const QString& sql);
     void readRowsSqlite(const QString& sql);
-    void readRowsQt(const QString& sql);
     void readRowsPostgres(const QString& sql);
     QString expandedSql() const;
     void rebuildView();

@@ -2,10 +2,6 @@
 
 #include "Dataset.h"
 
-#include <QSqlError>
-#include <QSqlField>
-#include <QSqlRecord>
-
 #include <charconv>
 #include <libpq-fe.h>
 #include <optional>
@@ -144,7 +140,7 @@ void Dataset::readRows(const QString& sql)
         else if (m_conn->postgresHandle())
             readRowsPostgres(sql);
         else
-            readRowsQt(sql);
+            throw DbError(QStringLiteral("数据库没有连接"), sql);
     } catch (const DbError&) {
         m_conn->statementFailed(); // these reads bypass Connection::query
         throw;
@@ -260,71 +256,6 @@ void Dataset::readRowsSqlite(const QString& sql)
             }
         }
     }
-}
-
-void Dataset::readRowsQt(const QString& sql)
-{
-    QSqlQuery q(m_conn->database());
-    q.setForwardOnly(true);
-    // Amounts arrive as exact decimal text and are kept in fixed point.
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!q.exec(sql)) {
-        QString msg = q.lastError().databaseText().trimmed();
-        if (msg.isEmpty())
-            msg = q.lastError().text();
-        throw DbError(msg, sql);
-    }
-    const QSqlRecord rec = q.record();
-    const int n = rec.count();
-    for (int c = 0; c < n; ++c) {
-        const QSqlField f = rec.field(c);
-        FieldKind k = FieldKind::Text;
-        if (m_conn->engine() == Engine::PostgreSQL) {
-            k = kindFromPgType(f.typeID());
-        } else {
-            switch (f.metaType().id()) {
-            case QMetaType::Int:
-            case QMetaType::LongLong:
-            case QMetaType::Bool:
-                k = FieldKind::Integer;
-                break;
-            case QMetaType::Double:
-                k = FieldKind::Double;
-                break;
-            case QMetaType::QDate:
-                k = FieldKind::Date;
-                break;
-            case QMetaType::QDateTime:
-                k = FieldKind::DateTime;
-                break;
-            case QMetaType::QByteArray:
-                k = FieldKind::Blob;
-                break;
-            default:
-                break;
-            }
-        }
-        m_store.addColumn(f.name(), k);
-    }
-    while (q.next()) {
-        const int row = m_store.appendRow();
-        for (int c = 0; c < n; ++c) {
-            const QVariant v = q.value(c);
-            if (v.isNull())
-                continue;
-            if (m_store.kind(c) == FieldKind::Text) {
-                // Times of day read as text the way SQLite stores them, without milliseconds.
-                const QByteArray b = v.metaType().id() == QMetaType::QTime
-                                         ? v.toTime().toString(QStringLiteral("hh:mm:ss")).toUtf8()
-                                         : v.toString().toUtf8();
-                m_store.setText(row, c, b.constData(), size_t(b.size()));
-            } else {
-                m_store.setValue(row, c, v);
-            }
-        }
-    }
-    if (q.lastError().isValid())
-        throw DbError(q.lastError().text(), sql);
 }
 
 // Rows come straight from libpq in single-row mode: text values are copied into the store
