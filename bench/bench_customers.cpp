@@ -1,14 +1,15 @@
 // Opens every live customer with the customer list's select head into a Dataset, sorts it by
 // Company, and prints each measurement as a ratio against a baseline taken in the same run:
 //   open   Dataset::open          vs the same query through the sqlite3 / psql shell to /dev/null
-//   sort   Dataset::setSort       vs std::stable_sort of the extracted Company keys (same collation)
-//   memory peak RSS growth         vs the raw size of the rows (text bytes, 8 per number or date)
+//   sort   Dataset::setSort       vs std::stable_sort of the extracted Company keys (same
+//   collation) memory peak RSS growth         vs the raw size of the rows (text bytes, 8 per number
+//   or date)
 // Usage: bench_customers --sqlite FILE | --config Config.ini | --pg-database NAME
 //        [--pg-server HOST[:PORT]] [--pg-user U] [--pg-password P] [--runs N]
 
-#include "DbConfig.h"
-#include "IniFile.h"
-#include "db/Dataset.h"
+#include "common/DbConfig.h"
+#include "common/IniFile.h"
+#include "common/db/Dataset.h"
 
 #include <QCollator>
 #include <QCommandLineParser>
@@ -200,8 +201,9 @@ int main(int argc, char** argv)
         collator.setCaseSensitivity(Qt::CaseInsensitive);
         QElapsedTimer b;
         b.start();
-        std::stable_sort(keys.begin(), keys.end(),
-                         [&](const QString& x, const QString& y) { return collator.compare(x, y) < 0; });
+        std::stable_sort(keys.begin(), keys.end(), [&](const QString& x, const QString& y) {
+            return collator.compare(x, y) < 0;
+        });
         baseSortMs = std::min(baseSortMs, double(b.nsecsElapsed()) / 1e6);
     }
     report("sort", sortMs, baseSortMs, 3, "ms");

@@ -1,6 +1,6 @@
-#include "AddressService.h"
+#include "common/AddressService.h"
 
-#include "Gbk.h"
+#include "common/Gbk.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>

@@ -1,6 +1,6 @@
-#include "Backup.h"
+#include "common/Backup.h"
 
-#include "Clock.h"
+#include "common/Clock.h"
 
 #include <QDir>
 #include <QFile>

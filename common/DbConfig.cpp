@@ -1,6 +1,6 @@
-#include "DbConfig.h"
+#include "common/DbConfig.h"
 
-#include "Scramble.h"
+#include "common/Scramble.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,7 +11,8 @@ db::ConnectionSettings settingsFromConfig(const IniFile& ini, const QString& dir
 {
     db::ConnectionSettings s;
     db::Engine e = db::Engine::SQLite;
-    if (db::engineFromName(ini.readString(QStringLiteral("DBConn"), QStringLiteral("Provider")), &e))
+    if (db::engineFromName(ini.readString(QStringLiteral("DBConn"), QStringLiteral("Provider")),
+                           &e))
         s.engine = e;
     auto value = [&](const char* key) {
         return UnscrambleConfigValue(ini.readString(QStringLiteral("DBConn"), QLatin1String(key)));
@@ -20,8 +21,7 @@ db::ConnectionSettings settingsFromConfig(const IniFile& ini, const QString& dir
     s.database = value("Database");
     s.user = value("User");
     s.password = value("Password");
-    if (s.engine == db::Engine::SQLite && !s.database.isEmpty() &&
-        QDir::isRelativePath(s.database))
+    if (s.engine == db::Engine::SQLite && !s.database.isEmpty() && QDir::isRelativePath(s.database))
         s.database = QDir(dir).absoluteFilePath(s.database);
     return s;
 }
@@ -35,8 +35,10 @@ void writeSettingsToConfig(IniFile& ini, const db::ConnectionSettings& s, const 
             database = rel;
     }
     ini.writeString(QStringLiteral("DBConn"), QStringLiteral("Provider"), db::engineName(s.engine));
-    ini.writeString(QStringLiteral("DBConn"), QStringLiteral("Server"), ScrambleConfigValue(s.server));
-    ini.writeString(QStringLiteral("DBConn"), QStringLiteral("Database"), ScrambleConfigValue(database));
+    ini.writeString(QStringLiteral("DBConn"), QStringLiteral("Server"),
+                    ScrambleConfigValue(s.server));
+    ini.writeString(QStringLiteral("DBConn"), QStringLiteral("Database"),
+                    ScrambleConfigValue(database));
     ini.writeString(QStringLiteral("DBConn"), QStringLiteral("User"), ScrambleConfigValue(s.user));
     ini.writeString(QStringLiteral("DBConn"), QStringLiteral("Password"),
                     ScrambleConfigValue(s.password));

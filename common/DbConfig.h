@@ -1,7 +1,7 @@
 #pragma once
 
-#include "IniFile.h"
-#include "db/Connection.h"
+#include "common/IniFile.h"
+#include "common/db/Connection.h"
 
 namespace crm {
 
@@ -9,7 +9,8 @@ namespace crm {
 // A relative SQLite file name is taken from the program's folder.
 db::ConnectionSettings settingsFromConfig(const IniFile& ini, const QString& programDir);
 // Writes the same keys back, scrambled as the reader expects.
-void writeSettingsToConfig(IniFile& ini, const db::ConnectionSettings& s, const QString& programDir);
+void writeSettingsToConfig(IniFile& ini, const db::ConnectionSettings& s,
+                           const QString& programDir);
 
 QString programDir(); // the folder of the running executable
 

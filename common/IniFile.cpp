@@ -1,6 +1,6 @@
-#include "IniFile.h"
+#include "common/IniFile.h"
 
-#include "Gbk.h"
+#include "common/Gbk.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -141,9 +141,8 @@ int IniFile::readInteger(const QString& section, const QString& key, int default
     if (v.isEmpty())
         return defaultValue;
     bool ok = false;
-    const int n = v.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)
-                      ? v.mid(2).toInt(&ok, 16)
-                      : v.toInt(&ok);
+    const int n = v.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? v.mid(2).toInt(&ok, 16)
+                                                                         : v.toInt(&ok);
     return ok ? n : defaultValue;
 }
 

@@ -1,6 +1,6 @@
-#include "OnlineSessions.h"
+#include "common/OnlineSessions.h"
 
-#include "SqlText.h"
+#include "common/SqlText.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>

@@ -1,4 +1,4 @@
-#include "Passwords.h"
+#include "common/Passwords.h"
 
 #include <sodium.h>
 

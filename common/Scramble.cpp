@@ -1,6 +1,6 @@
-#include "Scramble.h"
+#include "common/Scramble.h"
 
-#include "Gbk.h"
+#include "common/Gbk.h"
 
 namespace crm {
 

@@ -1,4 +1,4 @@
-#include "SqlHelpers.h"
+#include "common/SqlHelpers.h"
 
 namespace crm {
 

@@ -1,4 +1,4 @@
-#include "SqlText.h"
+#include "common/SqlText.h"
 
 #include <QLocale>
 
@@ -36,14 +36,14 @@ QString num(double value)
 
 QString date(const QDate& d)
 {
-    return d.isValid() ? QLatin1Char('\'') + d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\'')
-                       : QStringLiteral("NULL");
+    return d.isValid()
+               ? QLatin1Char('\'') + d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\'')
+               : QStringLiteral("NULL");
 }
 
 QString dateTime(const QDateTime& dt)
 {
-    return dt.isValid() ? QLatin1Char('\'') +
-                              dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) +
+    return dt.isValid() ? QLatin1Char('\'') + dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) +
                               QLatin1Char('\'')
                         : QStringLiteral("NULL");
 }

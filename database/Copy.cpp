@@ -1,7 +1,7 @@
-#include "Copy.h"
+#include "database/Copy.h"
 
-#include "Schema.h"
-#include "SqlText.h"
+#include "common/SqlText.h"
+#include "database/Schema.h"
 
 #include <QDir>
 #include <QFileInfo>

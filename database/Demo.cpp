@@ -1,8 +1,8 @@
-#include "Demo.h"
+#include "database/Demo.h"
 
-#include "Clock.h"
-#include "Schema.h"
-#include "SqlText.h"
+#include "common/Clock.h"
+#include "common/SqlText.h"
+#include "database/Schema.h"
 
 #include <QHash>
 #include <QSqlQuery>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Copy.h"
-#include "db/Connection.h"
+#include "common/db/Connection.h"
+#include "database/Copy.h"
 
 #include <QStringList>
 

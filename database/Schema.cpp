@@ -1,14 +1,14 @@
-#include "Schema.h"
+#include "database/Schema.h"
 
-#include "Clock.h"
-#include "SchemaDefinition.h"
-#include "SqlText.h"
+#include "common/Clock.h"
+#include "common/SqlText.h"
+#include "database/SchemaDefinition.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 #include <QSet>
+#include <QThread>
 
 namespace crm::database {
 
@@ -300,8 +300,9 @@ void dropDatabase(const db::ConnectionSettings& settings)
     // it to a non-superuser for a moment, so fall back to a plain drop and retry briefly.
     for (int attempt = 0;; ++attempt) {
         try {
-            admin.exec(attempt == 0 ? QStringLiteral("drop database if exists %1 with (force)").arg(name)
-                                    : QStringLiteral("drop database if exists %1").arg(name));
+            admin.exec(attempt == 0
+                           ? QStringLiteral("drop database if exists %1 with (force)").arg(name)
+                           : QStringLiteral("drop database if exists %1").arg(name));
             return;
         } catch (const db::DbError&) {
             if (attempt >= 30)

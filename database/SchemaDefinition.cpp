@@ -1,4 +1,4 @@
-#include "SchemaDefinition.h"
+#include "database/SchemaDefinition.h"
 
 namespace crm::database {
 

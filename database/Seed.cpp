@@ -1,9 +1,9 @@
-#include "Seed.h"
+#include "database/Seed.h"
 
-#include "Schema.h"
-#include "SchemaDefinition.h"
-#include "SeedData.h"
-#include "SqlText.h"
+#include "common/SqlText.h"
+#include "database/Schema.h"
+#include "database/SchemaDefinition.h"
+#include "database/SeedData.h"
 
 #include <QSet>
 

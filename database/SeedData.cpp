@@ -1,4 +1,4 @@
-#include "SeedData.h"
+#include "database/SeedData.h"
 
 namespace crm::database::seeding {
 

@@ -1,4 +1,4 @@
-#include "Autostart.h"
+#include "server/Autostart.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "OnlineUserModel.h"
+#include "server/OnlineUserModel.h"
 
 namespace crm::server {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OnlineSessions.h"
+#include "common/OnlineSessions.h"
 
 #include <QAbstractTableModel>
 

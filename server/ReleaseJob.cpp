@@ -1,7 +1,7 @@
-#include "ReleaseJob.h"
+#include "server/ReleaseJob.h"
 
-#include "Clock.h"
-#include "SqlText.h"
+#include "common/Clock.h"
+#include "common/SqlText.h"
 
 #include <QSqlQuery>
 

@@ -1,8 +1,8 @@
-#include "ServerDataModule.h"
+#include "server/ServerDataModule.h"
 
-#include "DbConfig.h"
-#include "Ports.h"
-#include "Scramble.h"
+#include "common/DbConfig.h"
+#include "common/Scramble.h"
+#include "common/ui/Ports.h"
 
 #include <QFileInfo>
 #include <QNetworkInterface>

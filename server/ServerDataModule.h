@@ -1,7 +1,7 @@
 #pragma once
 
-#include "IniFile.h"
-#include "db/Connection.h"
+#include "common/IniFile.h"
+#include "common/db/Connection.h"
 
 #include <QHostAddress>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "SingleInstance.h"
+#include "server/SingleInstance.h"
 
 #include <QDir>
 #include <QLocalServer>

@@ -1,13 +1,13 @@
-#include "TFrm_Connect.h"
+#include "server/TFrm_Connect.h"
 
-#include "Autostart.h"
-#include "Backup.h"
-#include "Clock.h"
-#include "OnlineUserModel.h"
-#include "Ports.h"
-#include "ReleaseJob.h"
-#include "ServerConstants.h"
-#include "SqlHelpers.h"
+#include "common/Backup.h"
+#include "common/Clock.h"
+#include "common/SqlHelpers.h"
+#include "common/ui/Ports.h"
+#include "server/Autostart.h"
+#include "server/OnlineUserModel.h"
+#include "server/ReleaseJob.h"
+#include "server/ServerConstants.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "IniFile.h"
-#include "OnlineSessions.h"
-#include "db/Connection.h"
+#include "common/IniFile.h"
+#include "common/OnlineSessions.h"
+#include "common/db/Connection.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -1,11 +1,11 @@
-#include "AddressService.h"
-#include "DbConfig.h"
-#include "Ports.h"
-#include "ServerConstants.h"
-#include "ServerDataModule.h"
-#include "SingleInstance.h"
-#include "SqlHelpers.h"
-#include "TFrm_Connect.h"
+#include "common/AddressService.h"
+#include "common/DbConfig.h"
+#include "common/SqlHelpers.h"
+#include "common/ui/Ports.h"
+#include "server/ServerConstants.h"
+#include "server/ServerDataModule.h"
+#include "server/SingleInstance.h"
+#include "server/TFrm_Connect.h"
 
 #include <QApplication>
 

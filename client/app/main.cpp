@@ -1,4 +1,4 @@
-#include "Program.h"
+#include "client/app/Program.h"
 
 #include <QApplication>
 

@@ -1,8 +1,8 @@
-#include "Helpers.h"
+#include "client/core/Helpers.h"
 
-#include "BuildInfo.h"
-#include "Ports.h"
-#include "SqlHelpers.h"
+#include "client/core/BuildInfo.h"
+#include "common/SqlHelpers.h"
+#include "common/ui/Ports.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/Dataset.h"
+#include "common/db/Dataset.h"
 
 #include <QColor>
 #include <QMdiArea>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CustomerViews.h"
+#include "client/core/CustomerViews.h"
 
 namespace crm::client {
 

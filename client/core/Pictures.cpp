@@ -1,6 +1,6 @@
-#include "Pictures.h"
+#include "client/core/Pictures.h"
 
-#include "BuildInfo.h"
+#include "client/core/BuildInfo.h"
 
 #include <QFont>
 #include <QLinearGradient>

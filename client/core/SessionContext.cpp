@@ -1,6 +1,6 @@
-#include "SessionContext.h"
+#include "client/core/SessionContext.h"
 
-#include "SqlText.h"
+#include "common/SqlText.h"
 
 #include <QSqlQuery>
 

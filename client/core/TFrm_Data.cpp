@@ -1,11 +1,11 @@
-#include "TFrm_Data.h"
+#include "client/core/TFrm_Data.h"
 
-#include "AddressService.h"
-#include "DbConfig.h"
-#include "Ports.h"
-#include "Scramble.h"
-#include "SqlHelpers.h"
-#include "Termination.h"
+#include "client/core/Termination.h"
+#include "common/AddressService.h"
+#include "common/DbConfig.h"
+#include "common/Scramble.h"
+#include "common/SqlHelpers.h"
+#include "common/ui/Ports.h"
 
 #include <QDir>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CustomerViews.h"
-#include "IniFile.h"
-#include "db/Connection.h"
-#include "db/Dataset.h"
+#include "client/core/CustomerViews.h"
+#include "common/IniFile.h"
+#include "common/db/Connection.h"
+#include "common/db/Dataset.h"
 
 #include <QObject>
 #include <QPointer>

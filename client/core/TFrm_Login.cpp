@@ -1,13 +1,13 @@
-#include "TFrm_Login.h"
+#include "client/core/TFrm_Login.h"
 
-#include "BuildInfo.h"
-#include "Gbk.h"
-#include "Helpers.h"
-#include "Passwords.h"
-#include "Pictures.h"
-#include "Ports.h"
-#include "SqlHelpers.h"
-#include "SqlText.h"
+#include "client/core/BuildInfo.h"
+#include "client/core/Helpers.h"
+#include "client/core/Pictures.h"
+#include "common/Gbk.h"
+#include "common/Passwords.h"
+#include "common/SqlHelpers.h"
+#include "common/SqlText.h"
+#include "common/ui/Ports.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "IniFile.h"
-#include "LoginHost.h"
-#include "SessionContext.h"
-#include "db/Connection.h"
+#include "client/core/LoginHost.h"
+#include "client/core/SessionContext.h"
+#include "common/IniFile.h"
+#include "common/db/Connection.h"
 
 #include <QDialog>
 

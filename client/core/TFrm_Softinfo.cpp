@@ -1,11 +1,11 @@
-#include "TFrm_Softinfo.h"
+#include "client/core/TFrm_Softinfo.h"
 
-#include "BuildInfo.h"
-#include "Gbk.h"
-#include "Helpers.h"
-#include "Ports.h"
-#include "SqlHelpers.h"
-#include "SqlText.h"
+#include "client/core/BuildInfo.h"
+#include "client/core/Helpers.h"
+#include "common/Gbk.h"
+#include "common/SqlHelpers.h"
+#include "common/SqlText.h"
+#include "common/ui/Ports.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "SessionContext.h"
-#include "db/Connection.h"
-#include "db/Dataset.h"
+#include "client/core/SessionContext.h"
+#include "common/db/Connection.h"
+#include "common/db/Dataset.h"
 
 #include <QDialog>
 

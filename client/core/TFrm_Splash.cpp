@@ -1,7 +1,7 @@
-#include "TFrm_Splash.h"
+#include "client/core/TFrm_Splash.h"
 
-#include "BuildInfo.h"
-#include "Pictures.h"
+#include "client/core/BuildInfo.h"
+#include "client/core/Pictures.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "Termination.h"
+#include "client/core/Termination.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,10 +1,10 @@
-#include "ClientWindows.h"
+#include "client/main/ClientWindows.h"
 
-#include "TFrm_ChangePass.h"
-#include "TFrm_Data.h"
-#include "TFrm_Main.h"
-#include "TFrm_Softinfo.h"
-#include "TFrm_UserList.h"
+#include "client/core/TFrm_Data.h"
+#include "client/core/TFrm_Softinfo.h"
+#include "client/main/TFrm_Main.h"
+#include "client/rights/TFrm_ChangePass.h"
+#include "client/rights/TFrm_UserList.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "NavigationBar.h"
+#include "client/main/NavigationBar.h"
 
 #include <QAction>
 #include <QStyle>

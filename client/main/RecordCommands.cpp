@@ -1,13 +1,13 @@
-#include "RecordCommands.h"
+#include "client/main/RecordCommands.h"
 
-#include "DataGrid.h"
-#include "GridColumns.h"
-#include "Helpers.h"
-#include "Ports.h"
-#include "SqlText.h"
-#include "TFrm_Data.h"
-#include "TFrm_Main.h"
-#include "db/DbError.h"
+#include "client/core/Helpers.h"
+#include "client/core/TFrm_Data.h"
+#include "client/main/TFrm_Main.h"
+#include "common/SqlText.h"
+#include "common/db/DbError.h"
+#include "common/ui/DataGrid.h"
+#include "common/ui/GridColumns.h"
+#include "common/ui/Ports.h"
 
 #include <QDialog>
 

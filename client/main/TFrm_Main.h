@@ -1,10 +1,10 @@
 #pragma once
 
-#include "BuildInfo.h"
-#include "ClientWindows.h"
-#include "LoginHost.h"
-#include "RecordCommands.h"
-#include "SessionContext.h"
+#include "client/core/BuildInfo.h"
+#include "client/core/LoginHost.h"
+#include "client/core/SessionContext.h"
+#include "client/main/ClientWindows.h"
+#include "client/main/RecordCommands.h"
 
 #include <QHash>
 #include <QMainWindow>

@@ -1,10 +1,10 @@
 // The main window's layout: the table of commands, the menus, the tool bar, the navigation bar
 // and the status bar. Behaviour lives in TFrm_Main.cpp.
-#include "TFrm_Main.h"
+#include "client/main/TFrm_Main.h"
 
-#include "Helpers.h"
-#include "NavigationBar.h"
-#include "Ports.h"
+#include "client/core/Helpers.h"
+#include "client/main/NavigationBar.h"
+#include "common/ui/Ports.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "ApplyRights.h"
+#include "client/rights/ApplyRights.h"
 
-#include "RoleRules.h"
+#include "client/rights/RoleRules.h"
 
 #include <QAction>
 

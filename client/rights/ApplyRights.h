@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SessionContext.h"
-#include "db/Connection.h"
+#include "client/core/SessionContext.h"
+#include "common/db/Connection.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "CategoryTree.h"
+#include "client/rights/CategoryTree.h"
 
-#include "SqlText.h"
-#include "db/Dataset.h"
+#include "common/SqlText.h"
+#include "common/db/Dataset.h"
 
 #include <QSet>
 #include <QTreeWidget>

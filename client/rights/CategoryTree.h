@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/Connection.h"
+#include "common/db/Connection.h"
 
 #include <QStringList>
 

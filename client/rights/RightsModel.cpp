@@ -1,4 +1,4 @@
-#include "RightsModel.h"
+#include "client/rights/RightsModel.h"
 
 namespace crm::client {
 

@@ -1,4 +1,4 @@
-#include "RoleRules.h"
+#include "client/rights/RoleRules.h"
 
 namespace crm::client::roles {
 

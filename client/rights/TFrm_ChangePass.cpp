@@ -1,12 +1,12 @@
-#include "TFrm_ChangePass.h"
+#include "client/rights/TFrm_ChangePass.h"
 
-#include "BuildInfo.h"
-#include "Helpers.h"
-#include "Passwords.h"
-#include "Ports.h"
-#include "SqlHelpers.h"
-#include "SqlText.h"
-#include "db/Dataset.h"
+#include "client/core/BuildInfo.h"
+#include "client/core/Helpers.h"
+#include "common/Passwords.h"
+#include "common/SqlHelpers.h"
+#include "common/SqlText.h"
+#include "common/db/Dataset.h"
+#include "common/ui/Ports.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -1,12 +1,12 @@
-#include "TFrm_UserList.h"
+#include "client/rights/TFrm_UserList.h"
 
-#include "BuildInfo.h"
-#include "Helpers.h"
-#include "Ports.h"
-#include "RoleRules.h"
-#include "SqlHelpers.h"
-#include "SqlText.h"
-#include "TFrm_UserRight.h"
+#include "client/core/BuildInfo.h"
+#include "client/core/Helpers.h"
+#include "client/rights/RoleRules.h"
+#include "client/rights/TFrm_UserRight.h"
+#include "common/SqlHelpers.h"
+#include "common/SqlText.h"
+#include "common/ui/Ports.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -1,15 +1,15 @@
-#include "TFrm_UserRight.h"
+#include "client/rights/TFrm_UserRight.h"
 
-#include "BuildInfo.h"
-#include "CategoryTree.h"
-#include "Gbk.h"
-#include "Helpers.h"
-#include "Passwords.h"
-#include "Ports.h"
-#include "RoleRules.h"
-#include "SqlHelpers.h"
-#include "SqlText.h"
-#include "db/Dataset.h"
+#include "client/core/BuildInfo.h"
+#include "client/core/Helpers.h"
+#include "client/rights/CategoryTree.h"
+#include "client/rights/RoleRules.h"
+#include "common/Gbk.h"
+#include "common/Passwords.h"
+#include "common/SqlHelpers.h"
+#include "common/SqlText.h"
+#include "common/db/Dataset.h"
+#include "common/ui/Ports.h"
 
 #include <QCheckBox>
 #include <QComboBox>

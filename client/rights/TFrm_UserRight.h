@@ -1,8 +1,8 @@
 #pragma once
 
-#include "RightsModel.h"
-#include "SessionContext.h"
-#include "db/Connection.h"
+#include "client/core/SessionContext.h"
+#include "client/rights/RightsModel.h"
+#include "common/db/Connection.h"
 
 #include <QDialog>
 

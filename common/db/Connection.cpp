@@ -1,7 +1,7 @@
-#include "Connection.h"
+#include "common/db/Connection.h"
 
-#include "../SqlText.h"
-#include "SqliteFunctions.h"
+#include "common/SqlText.h"
+#include "common/db/SqliteFunctions.h"
 
 #include <QAtomicInt>
 #include <QFileInfo>

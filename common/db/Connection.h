@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DbError.h"
+#include "common/db/DbError.h"
 
 #include <QHash>
 #include <QSqlDatabase>

@@ -1,7 +1,7 @@
-#include "Dataset.h"
+#include "common/db/Dataset.h"
 
-#include "FilterExpression.h"
-#include "SqliteFunctions.h"
+#include "common/db/FilterExpression.h"
+#include "common/db/SqliteFunctions.h"
 
 #include <QCollator>
 #include <QRegularExpression>

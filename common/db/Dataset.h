@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Connection.h"
-#include "RowStore.h"
+#include "common/db/Connection.h"
+#include "common/db/RowStore.h"
 
 #include <QHash>
 #include <QObject>

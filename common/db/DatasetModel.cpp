@@ -1,4 +1,4 @@
-#include "DatasetModel.h"
+#include "common/db/DatasetModel.h"
 
 namespace crm::db {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dataset.h"
+#include "common/db/Dataset.h"
 
 #include <QAbstractTableModel>
 #include <QPointer>

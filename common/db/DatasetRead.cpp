@@ -1,6 +1,6 @@
 // Reading a statement's rows into the column store, per engine.
 
-#include "Dataset.h"
+#include "common/db/Dataset.h"
 
 #include <charconv>
 #include <libpq-fe.h>

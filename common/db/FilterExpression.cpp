@@ -1,7 +1,7 @@
-#include "FilterExpression.h"
+#include "common/db/FilterExpression.h"
 
-#include "DbError.h"
-#include "SqliteFunctions.h"
+#include "common/db/DbError.h"
+#include "common/db/SqliteFunctions.h"
 
 #include <vector>
 
@@ -80,9 +80,10 @@ std::vector<Token> tokenize(const QString& s)
                 throw DbError(QStringLiteral("筛选条件中的字段名没有结束"), s);
             out.push_back({Tok::Ident, s.mid(i + 1, end - i - 1)});
             i = end + 1;
-        } else if (c.isDigit() || (c == QLatin1Char('-') && i + 1 < s.size() && s[i + 1].isDigit() &&
-                                   (out.empty() || out.back().type == Tok::Op ||
-                                    out.back().type == Tok::LParen))) {
+        } else if (c.isDigit() ||
+                   (c == QLatin1Char('-') && i + 1 < s.size() && s[i + 1].isDigit() &&
+                    (out.empty() || out.back().type == Tok::Op ||
+                     out.back().type == Tok::LParen))) {
             qsizetype j = i + 1;
             while (j < s.size() && (s[j].isDigit() || s[j] == QLatin1Char('.')))
                 ++j;
@@ -129,8 +130,13 @@ class Node : public FilterExpression
 class AndNode : public Node
 {
 public:
-    AndNode(std::shared_ptr<Node> a, std::shared_ptr<Node> b) : m_a(std::move(a)), m_b(std::move(b)) {}
-    bool matches(const RowStore& s, int r) const override { return m_a->matches(s, r) && m_b->matches(s, r); }
+    AndNode(std::shared_ptr<Node> a, std::shared_ptr<Node> b) : m_a(std::move(a)), m_b(std::move(b))
+    {
+    }
+    bool matches(const RowStore& s, int r) const override
+    {
+        return m_a->matches(s, r) && m_b->matches(s, r);
+    }
 
 private:
     std::shared_ptr<Node> m_a, m_b;
@@ -139,8 +145,13 @@ private:
 class OrNode : public Node
 {
 public:
-    OrNode(std::shared_ptr<Node> a, std::shared_ptr<Node> b) : m_a(std::move(a)), m_b(std::move(b)) {}
-    bool matches(const RowStore& s, int r) const override { return m_a->matches(s, r) || m_b->matches(s, r); }
+    OrNode(std::shared_ptr<Node> a, std::shared_ptr<Node> b) : m_a(std::move(a)), m_b(std::move(b))
+    {
+    }
+    bool matches(const RowStore& s, int r) const override
+    {
+        return m_a->matches(s, r) || m_b->matches(s, r);
+    }
 
 private:
     std::shared_ptr<Node> m_a, m_b;
@@ -160,7 +171,10 @@ class NullTest : public Node
 {
 public:
     NullTest(int column, bool negate) : m_column(column), m_negate(negate) {}
-    bool matches(const RowStore& s, int r) const override { return s.isNull(r, m_column) != m_negate; }
+    bool matches(const RowStore& s, int r) const override
+    {
+        return s.isNull(r, m_column) != m_negate;
+    }
 
 private:
     int m_column;
@@ -170,7 +184,10 @@ private:
 class Compare : public Node
 {
 public:
-    Compare(Operand a, QString op, Operand b) : m_a(std::move(a)), m_op(std::move(op)), m_b(std::move(b)) {}
+    Compare(Operand a, QString op, Operand b)
+        : m_a(std::move(a)), m_op(std::move(op)), m_b(std::move(b))
+    {
+    }
 
     bool matches(const RowStore& s, int r) const override
     {
@@ -375,9 +392,8 @@ private:
 
 } // namespace
 
-std::shared_ptr<const FilterExpression> FilterExpression::compile(const QString& text,
-                                                                  const RowStore&,
-                                                                  const ColumnLookup& lookup)
+std::shared_ptr<const FilterExpression>
+FilterExpression::compile(const QString& text, const RowStore&, const ColumnLookup& lookup)
 {
     Parser p(text, lookup);
     return p.parse();

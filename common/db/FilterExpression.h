@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RowStore.h"
+#include "common/db/RowStore.h"
 
 #include <QString>
 
@@ -19,9 +19,8 @@ public:
     using ColumnLookup = std::function<int(const QString&)>; // -1 when unknown
 
     // Throws DbError naming the expression when it cannot be parsed or names an unknown field.
-    static std::shared_ptr<const FilterExpression> compile(const QString& text,
-                                                           const RowStore& store,
-                                                           const ColumnLookup& lookup);
+    static std::shared_ptr<const FilterExpression>
+    compile(const QString& text, const RowStore& store, const ColumnLookup& lookup);
     virtual ~FilterExpression() = default;
     virtual bool matches(const RowStore& store, int row) const = 0;
 };

@@ -1,6 +1,6 @@
-#include "RowStore.h"
+#include "common/db/RowStore.h"
 
-#include "SqliteFunctions.h"
+#include "common/db/SqliteFunctions.h"
 
 #include <cmath>
 #include <cstring>
@@ -169,7 +169,8 @@ int64_t RowStore::dateTimeToInt(const QDateTime& dt)
 QDateTime RowStore::intToDateTime(int64_t v)
 {
     const int64_t day = v >= 0 ? v / 86400000LL : -((-v + 86399999LL) / 86400000LL);
-    return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(v - day * 86400000LL)));
+    return QDateTime(QDate::fromJulianDay(day),
+                     QTime::fromMSecsSinceStartOfDay(int(v - day * 86400000LL)));
 }
 
 void RowStore::setValue(int row, int c, const QVariant& v)

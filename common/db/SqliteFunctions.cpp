@@ -1,4 +1,4 @@
-#include "SqliteFunctions.h"
+#include "common/db/SqliteFunctions.h"
 
 #include <QStringList>
 
@@ -24,7 +24,7 @@ QDateTime parseSqlDateTime(const QString& text)
             rest = rest.left(dot);
         }
         tm = QTime::fromString(rest, rest.size() == 5 ? QStringLiteral("hh:mm")
-                                                       : QStringLiteral("hh:mm:ss"));
+                                                      : QStringLiteral("hh:mm:ss"));
         if (!tm.isValid())
             return {};
         tm = tm.addMSecs(ms);
@@ -43,13 +43,16 @@ qint64 dateDiff(const QString& unitText, const QDateTime& a, const QDateTime& b,
         return x.date().toJulianDay() * 86400 + x.time().msecsSinceStartOfDay() / 1000;
     };
     auto floorDiv = [](qint64 v, qint64 d) { return v >= 0 ? v / d : -((-v + d - 1) / d); };
-    if (unit == QLatin1String("year") || unit == QLatin1String("yy") || unit == QLatin1String("yyyy"))
+    if (unit == QLatin1String("year") || unit == QLatin1String("yy") ||
+        unit == QLatin1String("yyyy"))
         return db.year() - da.year();
-    if (unit == QLatin1String("quarter") || unit == QLatin1String("qq") || unit == QLatin1String("q"))
+    if (unit == QLatin1String("quarter") || unit == QLatin1String("qq") ||
+        unit == QLatin1String("q"))
         return (db.year() * 4 + (db.month() - 1) / 3) - (da.year() * 4 + (da.month() - 1) / 3);
     if (unit == QLatin1String("month") || unit == QLatin1String("mm") || unit == QLatin1String("m"))
         return (db.year() * 12 + db.month()) - (da.year() * 12 + da.month());
-    if (unit == QLatin1String("week") || unit == QLatin1String("wk") || unit == QLatin1String("ww")) {
+    if (unit == QLatin1String("week") || unit == QLatin1String("wk") ||
+        unit == QLatin1String("ww")) {
         // Weeks start on Sunday; Julian day 0 was a Monday, so shift by one.
         return floorDiv(db.toJulianDay() + 1, 7) - floorDiv(da.toJulianDay() + 1, 7);
     }
@@ -57,9 +60,11 @@ qint64 dateDiff(const QString& unitText, const QDateTime& a, const QDateTime& b,
         return db.toJulianDay() - da.toJulianDay();
     if (unit == QLatin1String("hour") || unit == QLatin1String("hh"))
         return floorDiv(secs(b), 3600) - floorDiv(secs(a), 3600);
-    if (unit == QLatin1String("minute") || unit == QLatin1String("mi") || unit == QLatin1String("n"))
+    if (unit == QLatin1String("minute") || unit == QLatin1String("mi") ||
+        unit == QLatin1String("n"))
         return floorDiv(secs(b), 60) - floorDiv(secs(a), 60);
-    if (unit == QLatin1String("second") || unit == QLatin1String("ss") || unit == QLatin1String("s"))
+    if (unit == QLatin1String("second") || unit == QLatin1String("ss") ||
+        unit == QLatin1String("s"))
         return secs(b) - secs(a);
     if (ok)
         *ok = false;

@@ -1,8 +1,8 @@
-#include "DataGrid.h"
+#include "common/ui/DataGrid.h"
 
-#include "DataGridView.h"
-#include "Ports.h"
-#include "db/DbError.h"
+#include "common/db/DbError.h"
+#include "common/ui/DataGridView.h"
+#include "common/ui/Ports.h"
 
 #include <QEvent>
 #include <QMenu>

@@ -1,7 +1,7 @@
-#include "DataGridModel.h"
+#include "common/ui/DataGridModel.h"
 
-#include "Ports.h"
-#include "db/DbError.h"
+#include "common/db/DbError.h"
+#include "common/ui/Ports.h"
 
 namespace crm::ui {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "db/Dataset.h"
-#include "db/DatasetModel.h"
+#include "common/db/Dataset.h"
+#include "common/db/DatasetModel.h"
 
 #include <QAbstractTableModel>
 #include <QColor>

@@ -1,7 +1,7 @@
-#include "DataGridPrint.h"
+#include "common/ui/DataGridPrint.h"
 
-#include "DataGrid.h"
-#include "Ports.h"
+#include "common/ui/DataGrid.h"
+#include "common/ui/Ports.h"
 
 #include <QFileInfo>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "DataGridView.h"
+#include "common/ui/DataGridView.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,9 +1,9 @@
-#include "GridColumns.h"
+#include "common/ui/GridColumns.h"
 
-#include "DataGrid.h"
-#include "Ports.h"
-#include "SqlHelpers.h"
-#include "SqlText.h"
+#include "common/SqlHelpers.h"
+#include "common/SqlText.h"
+#include "common/ui/DataGrid.h"
+#include "common/ui/Ports.h"
 
 namespace crm::ui {
 

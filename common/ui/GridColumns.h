@@ -1,7 +1,7 @@
 #pragma once
 
-#include "db/Connection.h"
-#include "db/Dataset.h"
+#include "common/db/Connection.h"
+#include "common/db/Dataset.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "Ports.h"
+#include "common/ui/Ports.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -86,21 +86,50 @@ ClipboardPort* g_clipboard = &g_qtClipboard;
 
 } // namespace
 
-MessagePort& messages() { return *g_messages; }
-DialogPort& dialogs() { return *g_dialogs; }
-FilePort& files() { return *g_files; }
-DesktopPort& desktop() { return *g_desktop; }
-ClipboardPort& clipboard() { return *g_clipboard; }
+MessagePort& messages()
+{
+    return *g_messages;
+}
+DialogPort& dialogs()
+{
+    return *g_dialogs;
+}
+FilePort& files()
+{
+    return *g_files;
+}
+DesktopPort& desktop()
+{
+    return *g_desktop;
+}
+ClipboardPort& clipboard()
+{
+    return *g_clipboard;
+}
 
-void installMessagePort(MessagePort* port) { g_messages = port ? port : &g_qtMessages; }
-void installDialogPort(DialogPort* port) { g_dialogs = port ? port : &g_qtDialogs; }
-void installFilePort(FilePort* port) { g_files = port ? port : &g_qtFiles; }
-void installDesktopPort(DesktopPort* port) { g_desktop = port ? port : &g_qtDesktop; }
-void installClipboardPort(ClipboardPort* port) { g_clipboard = port ? port : &g_qtClipboard; }
+void installMessagePort(MessagePort* port)
+{
+    g_messages = port ? port : &g_qtMessages;
+}
+void installDialogPort(DialogPort* port)
+{
+    g_dialogs = port ? port : &g_qtDialogs;
+}
+void installFilePort(FilePort* port)
+{
+    g_files = port ? port : &g_qtFiles;
+}
+void installDesktopPort(DesktopPort* port)
+{
+    g_desktop = port ? port : &g_qtDesktop;
+}
+void installClipboardPort(ClipboardPort* port)
+{
+    g_clipboard = port ? port : &g_qtClipboard;
+}
 
 QMessageBox::StandardButton messageBox(QWidget* parent, const QString& caption, const QString& text,
-                                       QMessageBox::Icon icon,
-                                       QMessageBox::StandardButtons buttons,
+                                       QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
                                        QMessageBox::StandardButton defaultButton)
 {
     MessageRequest r;

@@ -1,11 +1,11 @@
 // crmdb: creates, checks, migrates, fills with demo data and copies the CRM database.
-#include "DbConfig.h"
-#include "IniFile.h"
+#include "common/DbConfig.h"
+#include "common/IniFile.h"
+#include "common/db/Connection.h"
 #include "database/Copy.h"
 #include "database/Demo.h"
 #include "database/Schema.h"
 #include "database/Seed.h"
-#include "db/Connection.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

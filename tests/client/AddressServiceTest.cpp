@@ -1,5 +1,5 @@
-#include "AddressService.h"
-#include "support/HttpResponder.h"
+#include "common/AddressService.h"
+#include "tests/client/support/HttpResponder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "IniFile.h"
-#include "Scramble.h"
-#include "SqlHelpers.h"
-#include "TFrm_Data.h"
-#include "Termination.h"
-#include "support/ClientTest.h"
-#include "support/HttpResponder.h"
+#include "client/core/TFrm_Data.h"
+#include "client/core/Termination.h"
+#include "common/IniFile.h"
+#include "common/Scramble.h"
+#include "common/SqlHelpers.h"
+#include "tests/client/support/ClientTest.h"
+#include "tests/client/support/HttpResponder.h"
 
 using namespace crm;
 using namespace crm::client;

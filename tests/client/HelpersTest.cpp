@@ -1,6 +1,6 @@
-#include "Helpers.h"
-#include "SqlHelpers.h"
-#include "TestDatabase.h"
+#include "client/core/Helpers.h"
+#include "common/SqlHelpers.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,8 +1,8 @@
-#include "IniFile.h"
-#include "Passwords.h"
-#include "SqlText.h"
-#include "TFrm_Login.h"
-#include "support/ClientTest.h"
+#include "client/core/TFrm_Login.h"
+#include "common/IniFile.h"
+#include "common/Passwords.h"
+#include "common/SqlText.h"
+#include "tests/client/support/ClientTest.h"
 
 #include <QComboBox>
 #include <QLineEdit>

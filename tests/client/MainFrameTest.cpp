@@ -1,10 +1,10 @@
-#include "IniFile.h"
-#include "NavigationBar.h"
-#include "SqlText.h"
-#include "TFrm_Data.h"
-#include "TFrm_Main.h"
-#include "Termination.h"
-#include "support/FrameTest.h"
+#include "client/core/TFrm_Data.h"
+#include "client/core/Termination.h"
+#include "client/main/NavigationBar.h"
+#include "client/main/TFrm_Main.h"
+#include "common/IniFile.h"
+#include "common/SqlText.h"
+#include "tests/client/support/FrameTest.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -330,7 +330,7 @@ TEST_P(MainFrame, DaysToTheProjectGroupsNextExhibition)
     auto* box = widget<QComboBox>("C_Project");
     box->lineEdit()->setText("其它");
     processDeletes();
-    EXPECT_NE(centre(), nullptr); // typing alone changes nothing
+    EXPECT_NE(centre(), nullptr);              // typing alone changes nothing
     Q_EMIT box->lineEdit()->editingFinished(); // nor does leaving the box
     processDeletes();
     EXPECT_NE(centre(), nullptr);

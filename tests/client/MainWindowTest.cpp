@@ -1,11 +1,11 @@
-#include "BuildInfo.h"
-#include "OnlineSessions.h"
-#include "SqlText.h"
-#include "TFrm_Data.h"
-#include "TFrm_Login.h"
-#include "TFrm_Main.h"
-#include "Termination.h"
-#include "support/ClientTest.h"
+#include "client/core/BuildInfo.h"
+#include "client/core/TFrm_Data.h"
+#include "client/core/TFrm_Login.h"
+#include "client/core/Termination.h"
+#include "client/main/TFrm_Main.h"
+#include "common/OnlineSessions.h"
+#include "common/SqlText.h"
+#include "tests/client/support/ClientTest.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,8 +1,8 @@
-#include "RecordCommands.h"
-#include "DataGrid.h"
-#include "TFrm_Data.h"
-#include "TFrm_Main.h"
-#include "support/FrameTest.h"
+#include "client/main/RecordCommands.h"
+#include "client/core/TFrm_Data.h"
+#include "client/main/TFrm_Main.h"
+#include "common/ui/DataGrid.h"
+#include "tests/client/support/FrameTest.h"
 
 #include <QAction>
 #include <QMdiArea>

@@ -1,4 +1,4 @@
-#include "TFrm_Splash.h"
+#include "client/core/TFrm_Splash.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
-#include "DbConfig.h"
-#include "Scramble.h"
-#include "SqlText.h"
-#include "TestDatabase.h"
-#include "db/Connection.h"
+#include "common/db/Connection.h"
+#include "common/DbConfig.h"
+#include "common/Scramble.h"
+#include "common/SqlText.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -89,20 +89,24 @@ class QuotingTest : public test::DbTest
 
 TEST_P(QuotingTest, TypedTextIsStoredVerbatim)
 {
-    const QString values[] = {"O'Brien", "''", "a\\b\\'c", "'); drop table Custom; --",
-                              "x' or '1'='1", "百分之%_通配", "\"双引号\"", ":CustCode ::text"};
+    const QString values[] = {
+        "O'Brien",      "''",           "a\\b\\'c",   "'); drop table Custom; --",
+        "x' or '1'='1", "百分之%_通配", "\"双引号\"", ":CustCode ::text"};
     int code = 1000;
     for (const QString& v : values) {
         conn().exec(QString("insert into Custom (CustCode, Company, Trash) values (%1, %2, 0)")
                         .arg(++code)
                         .arg(conn().literal(v)));
-        EXPECT_EQ(conn().scalar(QString("select Company from Custom where CustCode=%1").arg(code))
+        EXPECT_EQ(conn()
+                      .scalar(QString("select Company from Custom where CustCode=%1").arg(code))
                       .toString(),
                   v);
-        EXPECT_EQ(conn().scalar(QString("select count(*) from Custom where Company=%1")
-                                    .arg(conn().literal(v)))
-                      .toInt(),
-                  1);
+        EXPECT_EQ(
+            conn()
+                .scalar(
+                    QString("select count(*) from Custom where Company=%1").arg(conn().literal(v)))
+                .toInt(),
+            1);
     }
     EXPECT_TRUE(conn().tableExists("Custom"));
 }

@@ -1,8 +1,8 @@
-#include "SqlHelpers.h"
-#include "SqlText.h"
-#include "TestDatabase.h"
-#include "db/Dataset.h"
-#include "db/DatasetModel.h"
+#include "common/db/Dataset.h"
+#include "common/SqlHelpers.h"
+#include "common/SqlText.h"
+#include "common/db/DatasetModel.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QSignalSpy>
 
@@ -288,18 +288,21 @@ TEST_P(DatasetTest, AppendEditRemoveWriteThroughTheBaseTable)
     EXPECT_EQ(posted.count(), 1);
     EXPECT_EQ(contacts.recordCount(), 3);
     const qint64 id = contacts.field("ContactId").toLongLong();
-    EXPECT_GT(id, 0); // identity read back
+    EXPECT_GT(id, 0);                                 // identity read back
     EXPECT_EQ(contacts.field("CustCode").toInt(), 1); // linked to the master's row
-    EXPECT_EQ(conn().scalar(QString("select Name from Contact where ContactId=%1").arg(id)).toString(),
-              tricky);
+    EXPECT_EQ(
+        conn().scalar(QString("select Name from Contact where ContactId=%1").arg(id)).toString(),
+        tricky);
 
     contacts.edit();
     contacts.setField("Mobile", "13800000000");
     contacts.post();
-    EXPECT_EQ(conn().scalar(QString("select Mobile from Contact where ContactId=%1").arg(id)).toString(),
-              "13800000000");
-    EXPECT_EQ(conn().scalar(QString("select Name from Contact where ContactId=%1").arg(id)).toString(),
-              tricky);
+    EXPECT_EQ(
+        conn().scalar(QString("select Mobile from Contact where ContactId=%1").arg(id)).toString(),
+        "13800000000");
+    EXPECT_EQ(
+        conn().scalar(QString("select Name from Contact where ContactId=%1").arg(id)).toString(),
+        tricky);
 
     contacts.edit();
     contacts.setField("Name", "changed");
@@ -361,7 +364,8 @@ TEST_P(DatasetTest, OpenSqlReportsTheStatementAndExecSqlQuietSwallows)
         OpenSql("select * from NoSuchTable", ds);
         FAIL();
     } catch (const DbError& e) {
-        EXPECT_TRUE(e.message().startsWith("对不起,执行select * from NoSuchTable语句时发生如下异常:"))
+        EXPECT_TRUE(
+            e.message().startsWith("对不起,执行select * from NoSuchTable语句时发生如下异常:"))
             << e.message().toStdString();
     }
     EXPECT_FALSE(ds.isOpen());
@@ -542,7 +546,7 @@ TEST_P(DatasetTest, AGuardEndsItsOwnLevelOnce)
             Transaction inner(conn());
             inner.rollback();
             EXPECT_THROW(inner.commit(), DbError); // must not commit the outer level
-            inner.rollback();                       // a second rollback changes nothing
+            inner.rollback();                      // a second rollback changes nothing
         }
         EXPECT_EQ(conn().transactionDepth(), 1);
     } // outer rolled back

@@ -1,7 +1,7 @@
-#include "Gbk.h"
-#include "IniFile.h"
-#include "Scramble.h"
-#include "TestDatabase.h"
+#include "common/IniFile.h"
+#include "common/Gbk.h"
+#include "common/Scramble.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QFile>
 
@@ -22,8 +22,9 @@ TEST(IniFile, NamesIgnoreCaseAndWritesKeepEverythingElse)
     ini.writeString("LOGIN", "USERNAME", "李四");
     ini.writeString("dbconn", "Provider", "SQLite");
     ini.writeInteger("Other", "awoke", 1);
-    EXPECT_EQ(ini.text(), QStringLiteral("; connection\n[DBConn]\nServer = abc\nProvider=SQLite\n\n"
-                                         "[login]\nUSERNAME=李四\nunknown=1\n\n[Other]\nawoke=1\n"));
+    EXPECT_EQ(ini.text(),
+              QStringLiteral("; connection\n[DBConn]\nServer = abc\nProvider=SQLite\n\n"
+                             "[login]\nUSERNAME=李四\nunknown=1\n\n[Other]\nawoke=1\n"));
 }
 
 TEST(IniFile, AWrittenValueStaysOnItsOwnLine)
@@ -82,7 +83,7 @@ TEST(Gbk, LengthsAndCutsCountBytes)
 {
     EXPECT_EQ(gbk::byteLength("abc"), 3);
     EXPECT_EQ(gbk::byteLength("北京abc"), 7);
-    EXPECT_EQ(gbk::leftBytes("北京abc", 3), "北");   // never half a character
+    EXPECT_EQ(gbk::leftBytes("北京abc", 3), "北"); // never half a character
     EXPECT_EQ(gbk::leftBytes("北京abc", 4), "北京");
     EXPECT_EQ(gbk::leftBytes("ab北京", 3), "ab");
     EXPECT_EQ(gbk::leftBytes("ab", 10), "ab");

@@ -1,11 +1,11 @@
-#include "Clock.h"
-#include "TestDatabase.h"
+#include "common/Clock.h"
+#include "common/db/Connection.h"
+#include "common/db/SqliteFunctions.h"
 #include "database/Copy.h"
 #include "database/Demo.h"
 #include "database/Schema.h"
 #include "database/Seed.h"
-#include "db/Connection.h"
-#include "db/SqliteFunctions.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>

@@ -1,8 +1,8 @@
-#include "TestDatabase.h"
+#include "tests/support/TestDatabase.h"
 
+#include "common/db/SqliteFunctions.h"
 #include "database/Schema.h"
 #include "database/SchemaDefinition.h"
-#include "db/SqliteFunctions.h"
 
 using crm::db::DbError;
 namespace database = crm::database;

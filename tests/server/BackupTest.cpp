@@ -1,7 +1,7 @@
-#include "Backup.h"
-#include "Clock.h"
-#include "SqlText.h"
-#include "TestDatabase.h"
+#include "common/Backup.h"
+#include "common/Clock.h"
+#include "common/SqlText.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "OnlineSessions.h"
-#include "SqlText.h"
-#include "TestDatabase.h"
+#include "common/OnlineSessions.h"
+#include "common/SqlText.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QSemaphore>
 #include <QThread>

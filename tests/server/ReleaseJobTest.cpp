@@ -1,7 +1,7 @@
-#include "ReleaseJob.h"
-#include "Clock.h"
-#include "SqlText.h"
-#include "TestDatabase.h"
+#include "server/ReleaseJob.h"
+#include "common/Clock.h"
+#include "common/SqlText.h"
+#include "tests/support/TestDatabase.h"
 
 using namespace crm;
 

@@ -1,8 +1,8 @@
-#include "DbConfig.h"
-#include "ScriptedPorts.h"
-#include "ServerDataModule.h"
-#include "SingleInstance.h"
-#include "TestDatabase.h"
+#include "common/DbConfig.h"
+#include "server/ServerDataModule.h"
+#include "server/SingleInstance.h"
+#include "tests/support/ScriptedPorts.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,12 +1,12 @@
-#include "TFrm_Connect.h"
-#include "Autostart.h"
-#include "Backup.h"
-#include "Clock.h"
-#include "OnlineSessions.h"
-#include "ScriptedPorts.h"
-#include "ServerConstants.h"
-#include "SqlText.h"
-#include "TestDatabase.h"
+#include "server/TFrm_Connect.h"
+#include "common/Backup.h"
+#include "common/Clock.h"
+#include "common/OnlineSessions.h"
+#include "common/SqlText.h"
+#include "server/Autostart.h"
+#include "server/ServerConstants.h"
+#include "tests/support/ScriptedPorts.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QCheckBox>
 #include <QDir>

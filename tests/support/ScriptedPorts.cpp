@@ -1,4 +1,4 @@
-#include "ScriptedPorts.h"
+#include "tests/support/ScriptedPorts.h"
 
 namespace crm::test {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Ports.h"
+#include "common/ui/Ports.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
-#include "TestDatabase.h"
+#include "tests/support/TestDatabase.h"
 
-#include "SqlText.h"
+#include "common/SqlText.h"
 #include "database/Schema.h"
 #include "database/Seed.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/Connection.h"
+#include "common/db/Connection.h"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +46,7 @@ std::string engineTestName(const ::testing::TestParamInfo<db::Engine>& info);
 
 } // namespace crm::test
 
-#define CRM_ON_BOTH_ENGINES(Suite)                                                         \
-    INSTANTIATE_TEST_SUITE_P(, Suite,                                                      \
-                             ::testing::Values(crm::db::Engine::SQLite,                    \
-                                               crm::db::Engine::PostgreSQL),               \
-                             crm::test::engineTestName)
+#define CRM_ON_BOTH_ENGINES(Suite)                                                                 \
+    INSTANTIATE_TEST_SUITE_P(                                                                      \
+        , Suite, ::testing::Values(crm::db::Engine::SQLite, crm::db::Engine::PostgreSQL),          \
+        crm::test::engineTestName)

@@ -1,9 +1,9 @@
-#include "ConnWizardDialog.h"
-#include "DbConfig.h"
-#include "IniFile.h"
-#include "ScriptedPorts.h"
-#include "TestDatabase.h"
+#include "common/DbConfig.h"
+#include "common/IniFile.h"
 #include "database/Schema.h"
+#include "tests/support/ScriptedPorts.h"
+#include "tests/support/TestDatabase.h"
+#include "tools/ConnWizard/ConnWizardDialog.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
-#include "DataGrid.h"
-#include "DataGridPrint.h"
-#include "GridColumns.h"
-#include "GridFixture.h"
-#include "ScriptedPorts.h"
+#include "common/ui/DataGrid.h"
+#include "common/ui/DataGridPrint.h"
+#include "common/ui/GridColumns.h"
+#include "tests/support/ScriptedPorts.h"
+#include "tests/ui/GridFixture.h"
 
 #include <QFile>
 #include <QHeaderView>

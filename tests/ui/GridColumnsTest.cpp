@@ -1,6 +1,6 @@
-#include "GridColumns.h"
-#include "GridFixture.h"
-#include "ScriptedPorts.h"
+#include "common/ui/GridColumns.h"
+#include "tests/support/ScriptedPorts.h"
+#include "tests/ui/GridFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DataGrid.h"
-#include "SqlText.h"
-#include "TestDatabase.h"
-#include "db/Dataset.h"
+#include "common/SqlText.h"
+#include "common/db/Dataset.h"
+#include "common/ui/DataGrid.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "ConnWizardDialog.h"
+#include "tools/ConnWizard/ConnWizardDialog.h"
 
-#include "DbConfig.h"
-#include "Ports.h"
+#include "common/DbConfig.h"
+#include "common/ui/Ports.h"
 #include "database/Schema.h"
 #include "database/Seed.h"
 

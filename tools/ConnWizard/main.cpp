@@ -1,5 +1,5 @@
-#include "ConnWizardDialog.h"
-#include "DbConfig.h"
+#include "common/DbConfig.h"
+#include "tools/ConnWizard/ConnWizardDialog.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,6 +1,6 @@
-#include "ApplyRights.h"
-#include "RightsFixture.h"
-#include "SqlText.h"
+#include "client/rights/ApplyRights.h"
+#include "common/SqlText.h"
+#include "tests/client/rights/RightsFixture.h"
 
 #include <QAction>
 #include <QHash>

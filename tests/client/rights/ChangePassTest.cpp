@@ -1,7 +1,7 @@
-#include "Passwords.h"
-#include "RightsFixture.h"
-#include "SqlText.h"
-#include "TFrm_ChangePass.h"
+#include "client/rights/TFrm_ChangePass.h"
+#include "common/Passwords.h"
+#include "common/SqlText.h"
+#include "tests/client/rights/RightsFixture.h"
 
 #include <QLineEdit>
 #include <QPushButton>

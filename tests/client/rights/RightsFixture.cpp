@@ -1,6 +1,6 @@
-#include "RightsFixture.h"
+#include "tests/client/rights/RightsFixture.h"
 
-#include "SqlText.h"
+#include "common/SqlText.h"
 
 namespace crm::test {
 

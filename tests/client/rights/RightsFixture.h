@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ScriptedPorts.h"
-#include "SessionContext.h"
-#include "TestDatabase.h"
+#include "client/core/SessionContext.h"
+#include "tests/support/ScriptedPorts.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QTreeWidget>
 

@@ -1,7 +1,7 @@
-#include "RightsFixture.h"
-#include "SqlText.h"
-#include "TFrm_Softinfo.h"
-#include "db/Dataset.h"
+#include "client/core/TFrm_Softinfo.h"
+#include "common/SqlText.h"
+#include "common/db/Dataset.h"
+#include "tests/client/rights/RightsFixture.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

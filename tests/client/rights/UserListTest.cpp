@@ -1,7 +1,7 @@
-#include "RightsFixture.h"
-#include "SqlText.h"
-#include "TFrm_UserList.h"
-#include "TFrm_UserRight.h"
+#include "client/rights/TFrm_UserList.h"
+#include "client/rights/TFrm_UserRight.h"
+#include "common/SqlText.h"
+#include "tests/client/rights/RightsFixture.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,8 +1,8 @@
-#include "CategoryTree.h"
-#include "Passwords.h"
-#include "RightsFixture.h"
-#include "SqlText.h"
-#include "TFrm_UserRight.h"
+#include "client/rights/CategoryTree.h"
+#include "client/rights/TFrm_UserRight.h"
+#include "common/Passwords.h"
+#include "common/SqlText.h"
+#include "tests/client/rights/RightsFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>

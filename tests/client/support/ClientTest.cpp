@@ -1,9 +1,9 @@
-#include "ClientTest.h"
+#include "tests/client/support/ClientTest.h"
 
-#include "DbConfig.h"
-#include "IniFile.h"
-#include "SqlText.h"
-#include "Termination.h"
+#include "client/core/Termination.h"
+#include "common/DbConfig.h"
+#include "common/IniFile.h"
+#include "common/SqlText.h"
 
 #include <QFile>
 

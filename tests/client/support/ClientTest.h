@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ScriptedPorts.h"
-#include "TFrm_Data.h"
-#include "TestDatabase.h"
+#include "client/core/TFrm_Data.h"
+#include "tests/support/ScriptedPorts.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QTemporaryDir>
 

@@ -1,6 +1,6 @@
-#include "FrameTest.h"
+#include "tests/client/support/FrameTest.h"
 
-#include "RecordCommands.h"
+#include "client/main/RecordCommands.h"
 
 #include <QCoreApplication>
 #include <QMdiArea>

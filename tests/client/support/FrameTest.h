@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ClientTest.h"
-#include "Clock.h"
-#include "OnlineSessions.h"
-#include "StandIns.h"
-#include "TFrm_Main.h"
+#include "client/main/TFrm_Main.h"
+#include "common/Clock.h"
+#include "common/OnlineSessions.h"
+#include "tests/client/support/ClientTest.h"
+#include "tests/client/support/StandIns.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "HttpResponder.h"
+#include "tests/client/support/HttpResponder.h"
 
 #include <QTcpSocket>
 

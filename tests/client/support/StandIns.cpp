@@ -1,4 +1,4 @@
-#include "StandIns.h"
+#include "tests/client/support/StandIns.h"
 
 #include <QVBoxLayout>
 

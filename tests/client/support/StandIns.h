@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CustomerViews.h"
-#include "DataGrid.h"
-#include "TFrm_Data.h"
-#include "TFrm_Main.h"
+#include "client/core/CustomerViews.h"
+#include "client/core/TFrm_Data.h"
+#include "client/main/TFrm_Main.h"
+#include "common/ui/DataGrid.h"
 
 #include <QDialog>
 #include <QMap>

@@ -1,14 +1,14 @@
-#include "Program.h"
+#include "client/app/Program.h"
 
-#include "BuildInfo.h"
-#include "DbConfig.h"
-#include "Helpers.h"
-#include "Ports.h"
-#include "TFrm_Data.h"
-#include "TFrm_Login.h"
-#include "TFrm_Main.h"
-#include "TFrm_Splash.h"
-#include "Termination.h"
+#include "client/core/BuildInfo.h"
+#include "client/core/Helpers.h"
+#include "client/core/TFrm_Data.h"
+#include "client/core/TFrm_Login.h"
+#include "client/core/TFrm_Splash.h"
+#include "client/core/Termination.h"
+#include "client/main/TFrm_Main.h"
+#include "common/DbConfig.h"
+#include "common/ui/Ports.h"
 
 #include <QApplication>
 
