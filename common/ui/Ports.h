@@ -20,7 +20,7 @@ struct MessageRequest
     QWidget* parent = nullptr;
     QString caption;
     QString text;
-    QString detail; // shown as the box's detailed text (behind "显示详细信息..."); empty: none
+    QString detail; // the box's detailed text, behind its details button; empty: none
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
