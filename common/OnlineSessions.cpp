@@ -6,6 +6,8 @@
 #include <QSqlQuery>
 #include <QSysInfo>
 
+#include <libpq-fe.h>
+
 namespace crm::sessions {
 
 namespace {
@@ -58,6 +60,34 @@ bool consoleRunning(db::Connection& conn, const QString& name)
                        liveConsoleCondition(conn, name))
                .toInt() > 0;
 }
+
+// SQLite's wait for another writer is the connection's; shortened for the check and restored.
+class ShortLockWait
+{
+public:
+    ShortLockWait(db::Connection& conn, int ms) : m_conn(conn)
+    {
+        if (!conn.isSqlite())
+            return; // PostgreSQL: set for the check's own transaction only
+        m_previous = conn.scalar(QStringLiteral("pragma busy_timeout")).toInt();
+        conn.exec(QStringLiteral("pragma busy_timeout = %1").arg(ms));
+    }
+    ~ShortLockWait()
+    {
+        if (m_previous < 0)
+            return;
+        try {
+            m_conn.exec(QStringLiteral("pragma busy_timeout = %1").arg(m_previous));
+        } catch (const db::DbError&) {
+        }
+    }
+    ShortLockWait(const ShortLockWait&) = delete;
+    ShortLockWait& operator=(const ShortLockWait&) = delete;
+
+private:
+    db::Connection& m_conn;
+    int m_previous = -1;
+};
 
 } // namespace
 
@@ -160,7 +190,10 @@ QList<OnlineUser> ConsoleSession::onlineUsers()
 int checkServerUsers(db::Connection& conn, const QString& serverTable, const QString& user,
                      const QString& memo, const ProcessId& client)
 {
+    const ShortLockWait wait(conn, kClientLockWaitMs);
     db::Transaction t(conn);
+    if (!conn.isSqlite())
+        conn.exec(QStringLiteral("set local lock_timeout = %1").arg(kClientLockWaitMs));
     // Two clients checking the same name at once must not both register it. PostgreSQL: a lock
     // per name; SQLite: the delete below takes the write lock before anything is read.
     if (!conn.isSqlite())
@@ -220,6 +253,29 @@ int onlineUsers(db::Connection& conn, const QString& serverTable)
                     .arg(secondsAgoSql(conn, kSessionStaleSecs),
                          liveConsoleCondition(conn, serverTable)))
         .toInt();
+}
+
+bool connectionLost(db::Connection& conn)
+{
+    if (!conn.isOpen())
+        return true;
+    if (!conn.isSqlite()) {
+        pg_conn* handle = conn.postgresHandle();
+        if (!handle || PQstatus(handle) == CONNECTION_BAD)
+            return true;
+    }
+    // Inside a transaction a failed statement makes PostgreSQL refuse every further one, so a
+    // probe there would prove nothing.
+    if (conn.transactionDepth() > 0)
+        return false;
+    try {
+        // Reads the file itself on SQLite: a vanished or replaced volume fails here.
+        conn.scalar(conn.isSqlite() ? QStringLiteral("select count(*) from sqlite_master")
+                                    : QStringLiteral("select 1"));
+    } catch (const db::DbError&) {
+        return true;
+    }
+    return false;
 }
 
 } // namespace crm::sessions

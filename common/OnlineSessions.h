@@ -15,6 +15,9 @@ namespace crm::sessions {
 constexpr int kConsoleBeatSecs = 2;   // the console refreshes its row this often
 constexpr int kConsoleStaleSecs = 10; // a console silent this long is not running
 constexpr int kSessionStaleSecs = 30; // a client silent this long has gone (crash)
+// How long a client's check waits for another writer before it gives up for this beat: the
+// check runs on the window's thread, and a busy database is no reason to freeze it.
+constexpr int kClientLockWaitMs = 1000;
 
 // "TServer_" + industry code + "_A_" + first two characters of the version text; compared
 // without regard to case, so the client's "v3" and the console's "V3" meet.
@@ -64,12 +67,19 @@ private:
 
 // The client's side. Returns 1 when the user's session has just been registered, 2 when the
 // name already has a live session (refreshed when it is the caller's own), 0 when no console
-// is running. Expired sessions are replaced.
+// is running. Expired sessions are replaced. Throws DbError when the database did not answer,
+// among others when another writer held it longer than kClientLockWaitMs: that says nothing
+// about the console, and the caller asks again at its next beat.
 int checkServerUsers(db::Connection& conn, const QString& serverTable, const QString& user,
                      const QString& memo = {}, const ProcessId& client = ProcessId::current());
 void logoutUser(db::Connection& conn, const QString& user);
 // The count as of the console's last beat (sessions registered since are not in it yet),
 // -1 when no console is running.
 int onlineUsers(db::Connection& conn, const QString& serverTable);
+
+// True when the connection can no longer run statements: closed, dropped by the server (a
+// restore, a restart) or its database unreadable. A statement that failed on a connection that
+// still answers (a lock, a busy database) leaves it false.
+bool connectionLost(db::Connection& conn);
 
 } // namespace crm::sessions

@@ -2,6 +2,7 @@
 #include "common/DbConfig.h"
 #include "common/SqlHelpers.h"
 #include "common/ui/Ports.h"
+#include "common/ui/Translations.h"
 #include "server/ServerConstants.h"
 #include "server/ServerDataModule.h"
 #include "server/SingleInstance.h"
@@ -14,6 +15,7 @@ using namespace crm;
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    ui::installQtTranslations();
     // The title as the application name, not as Qt's display name, which some platforms would
     // append to every caption ("确认", the file name after "备份还原").
     app.setApplicationName(server::applicationTitle());

@@ -134,11 +134,11 @@ db::Dataset& TFrm_Data::dataset(const QString& name) const
     return *ds;
 }
 
-bool TFrm_Data::open(const Progress& progress)
+bool TFrm_Data::open(const Progress& progress, QString* error)
 {
     if (progress)
         progress(QStringLiteral("正在连接数据库,请等待..."));
-    return m_conn.open(m_settings);
+    return m_conn.open(m_settings, error);
 }
 
 bool TFrm_Data::connectDatabase(const Progress& progress)
@@ -148,14 +148,17 @@ bool TFrm_Data::connectDatabase(const Progress& progress)
     m_isInternet = m_config.readInteger(QStringLiteral("config"), QStringLiteral("IsInternet"), -1);
     m_ipUrl = m_config.readString(QStringLiteral("config"), QStringLiteral("IpUrl"));
 
-    bool ok = open(progress);
+    QString reason;
+    bool ok = open(progress, &reason);
     if (!ok && m_isInternet == 1) {
         if (progress)
             progress(QStringLiteral("连接失败,正在从网络上读取新IP进行连接,请稍候..."));
         const AddressReply reply = fetchServerAddress(m_ipUrl);
-        if (reply.ok) {
+        if (!reply.ok) {
+            reason += QStringLiteral("\n") + m_ipUrl + QStringLiteral("ip.asp: ") + reply.error;
+        } else {
             m_settings.server = reply.address;
-            ok = m_conn.open(m_settings);
+            ok = m_conn.open(m_settings, &reason);
             if (ok) {
                 // Scrambled like every DBConn value, so that the next start reads it back.
                 m_config.writeString(QStringLiteral("DBConn"), QStringLiteral("Server"),
@@ -163,11 +166,11 @@ bool TFrm_Data::connectDatabase(const Progress& progress)
             }
         }
         if (!ok)
-            return askToReconfigure(progress, true);
+            return askToReconfigure(progress, true, reason);
     } else if (!ok) {
         if (progress)
             progress(kConnectFailed);
-        return askToReconfigure(progress, false);
+        return askToReconfigure(progress, false, reason);
     }
 
     m_connected = true;
@@ -181,11 +184,16 @@ bool TFrm_Data::connectDatabase(const Progress& progress)
     return true;
 }
 
-bool TFrm_Data::askToReconfigure(const Progress& progress, bool showFailureOnYes)
+bool TFrm_Data::askToReconfigure(const Progress& progress, bool showFailureOnYes,
+                                 const QString& reason)
 {
-    const auto answer = ui::messageBox(
-        nullptr, QStringLiteral("失败"), QStringLiteral("连接数据库失败,是否要重新配置数据库?"),
-        QMessageBox::Information, QMessageBox::Yes | QMessageBox::No);
+    ui::MessageRequest question;
+    question.caption = QStringLiteral("失败");
+    question.text = QStringLiteral("连接数据库失败,是否要重新配置数据库?");
+    question.detail = reason; // which server or file, and what the engine said
+    question.icon = QMessageBox::Information;
+    question.buttons = QMessageBox::Yes | QMessageBox::No;
+    const auto answer = ui::messages().show(question);
     if (answer == QMessageBox::Yes) {
         if (showFailureOnYes && progress)
             progress(kConnectFailed);

@@ -62,8 +62,9 @@ public:
     static const QList<RelatedTab>& relatedTabs();
 
 private:
-    bool open(const Progress& progress);
-    bool askToReconfigure(const Progress& progress, bool showFailureOnYes);
+    bool open(const Progress& progress, QString* error);
+    // reason: the engine's own words for the failure, shown as the question's detail.
+    bool askToReconfigure(const Progress& progress, bool showFailureOnYes, const QString& reason);
     void onCustScroll();
     void onCustRefresh();
 

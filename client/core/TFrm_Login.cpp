@@ -111,6 +111,16 @@ void TFrm_Login::fillUserList()
     m_users->setCurrentIndex(last >= 0 && last < m_users->count() ? last : -1);
 }
 
+void TFrm_Login::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // With the last user chosen already, the password is what remains to type.
+    if (m_users->currentIndex() >= 0)
+        m_password->setFocus(Qt::OtherFocusReason);
+    else
+        m_users->setFocus(Qt::OtherFocusReason);
+}
+
 void TFrm_Login::warn(const QString& text)
 {
     ui::messageBox(this, QStringLiteral("警告"), text, QMessageBox::Critical);

@@ -27,6 +27,9 @@ public:
 public Q_SLOTS:
     void confirm(); // "确定(&Y)"
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void fillUserList();
     void warn(const QString& text);

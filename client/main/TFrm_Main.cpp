@@ -64,13 +64,11 @@ QString unqualifiedClassName(const QObject* object)
 
 TFrm_Main::TFrm_Main(TFrm_Data& data, const QString& industry, QWidget* parent)
     : QMainWindow(parent), m_data(data), m_industry(industry), m_mdi(new QMdiArea),
-      m_records(*this), m_qryAwoke(std::make_unique<db::Dataset>(&data.connection())),
-      m_qryDays(std::make_unique<db::Dataset>(&data.connection()))
+      m_records(*this), m_qryDays(std::make_unique<db::Dataset>(&data.connection()))
 {
     setObjectName(QStringLiteral("Frm_Main"));
     setWindowTitle(appTitle());
     m_mdi->setObjectName(QStringLiteral("MDIArea"));
-    m_qryAwoke->setObjectName(QStringLiteral("qry_awoke"));
 
     createActions();
     createMenus();
@@ -87,25 +85,25 @@ TFrm_Main::TFrm_Main(TFrm_Data& data, const QString& industry, QWidget* parent)
     setCentralWidget(central);
 
     // A group picked from the list, or typed and confirmed: not every keystroke, which would
-    // close the user's windows while the name is still being typed.
-    const auto projectPicked = guarded([this] {
-        if (m_project->currentText() != m_appliedProject)
-            projectGroupChanged();
-    });
+    // close the user's windows while the name is still being typed. Typing offers the groups
+    // that exist; a confirmed name never becomes a new entry.
+    m_project->setInsertPolicy(QComboBox::NoInsert);
+    const auto projectPicked = guarded([this] { projectConfirmed(); });
     connect(m_project, &QComboBox::textActivated, this, projectPicked);
     connect(m_project->lineEdit(), &QLineEdit::returnPressed, this, projectPicked);
     connect(m_chkShow, &QCheckBox::clicked, this, [this] { custKindClicked(m_chkShow); });
     connect(m_chkVisit, &QCheckBox::clicked, this, [this] { custKindClicked(m_chkVisit); });
 
-    m_timer1.setObjectName(QStringLiteral("Timer1"));
-    m_timer1.setInterval(kReminderFirstMs);
-    connect(&m_timer1, &QTimer::timeout, this, &TFrm_Main::pollReminders);
-    m_timer2.setObjectName(QStringLiteral("Timer2"));
-    m_timer2.setInterval(kHeartbeatMs);
-    connect(&m_timer2, &QTimer::timeout, this, &TFrm_Main::runHeartbeat);
-    m_timer3.setObjectName(QStringLiteral("Timer3"));
-    m_timer3.setInterval(kBlinkMs);
-    connect(&m_timer3, &QTimer::timeout, this, &TFrm_Main::blinkReminder);
+    m_heartbeat = new OnlineHeartbeat(m_data.connection(), m_session, serverTable(), this);
+    connect(m_heartbeat, &OnlineHeartbeat::onlineText, this,
+            [this](const QString& text) { setPanelText(4, text); });
+    // Nothing else may show a message over the one that ends the program.
+    connect(m_heartbeat, &OnlineHeartbeat::ending, this, [this] { m_reminderPoll->stop(); });
+    connect(m_heartbeat, &OnlineHeartbeat::connectionLost, this, &TFrm_Main::connectionLost);
+    m_reminderPoll = new ReminderPoll(m_data.connection(), m_data.config(), m_session, m_awokePanel,
+                                      m_awokeLabel, this);
+    m_reminderPoll->setListOpener([this] { showModal(QStringLiteral("TFrm_Awoke")); });
+    connect(m_reminderPoll, &ReminderPoll::connectionLost, this, &TFrm_Main::connectionLost);
 
     registerClientWindows(m_windows);
     m_data.setStatusPanels(this);
@@ -194,9 +192,7 @@ void TFrm_Main::opening()
     resetProjectBox();
     projectGroupChanged();
 
-    OpenSql(QStringLiteral("select *,0 as F_FromNow from T_Schedule where 1<>1 order by "
-                           "F_AwokeTime"),
-            *m_qryAwoke);
+    m_reminderPoll->prepare();
     const QDir folder(m_data.programFolder());
     for (const QString& sub : {QStringLiteral("Export"), QStringLiteral("Backup")})
         folder.mkpath(sub);
@@ -219,9 +215,9 @@ void TFrm_Main::opening()
         m_data.config().readInteger(QStringLiteral("Config"), QStringLiteral("Open"), 1) == 1);
     showCentre();
 
-    runHeartbeat();
-    m_timer2.start();
-    m_timer1.start(kReminderFirstMs);
+    m_heartbeat->start();
+    if (!terminationRequested())
+        m_reminderPoll->start();
 }
 
 void TFrm_Main::closeEvent(QCloseEvent* event)
@@ -388,6 +384,23 @@ QString TFrm_Main::projectGroup() const
     return m_project->currentText();
 }
 
+void TFrm_Main::projectConfirmed()
+{
+    // Only a group of the list: an unknown name goes back to the group in use.
+    const int index = m_project->findText(m_project->currentText().trimmed(), Qt::MatchFixedString);
+    if (index < 0) {
+        const QSignalBlocker block(m_project);
+        m_project->setEditText(m_appliedProject);
+        return;
+    }
+    if (m_project->currentIndex() != index) {
+        const QSignalBlocker block(m_project);
+        m_project->setCurrentIndex(index);
+    }
+    if (m_project->currentText() != m_appliedProject)
+        projectGroupChanged();
+}
+
 void TFrm_Main::projectGroupChanged()
 {
     m_appliedProject = m_project->currentText();
@@ -430,62 +443,22 @@ void TFrm_Main::custKindClicked(QCheckBox* clicked)
 
 QString TFrm_Main::dueReminderSql(const QString& userName, const QDateTime& now)
 {
-    const QString minutes =
-        QStringLiteral("datediff('mi', %1, F_AwokeTime)").arg(sql::dateTime(now));
-    return QStringLiteral("select *,%1 as F_FromNow from T_Schedule where F_User=%2 and awoke=1 "
-                          "and %1<=F_AwokeBefore and f_AwokeDone=0 order by F_AwokeTime")
-        .arg(minutes, sql::q(userName));
+    return ReminderPoll::dueReminderSql(userName, now);
+}
+
+db::Dataset& TFrm_Main::reminders()
+{
+    return m_reminderPoll->reminders();
 }
 
 void TFrm_Main::pollReminders()
 {
-    // Off while it runs: the reminder list it may open must not let ticks overlap.
-    m_timer1.stop();
-    m_timer1.setInterval(kReminderMs);
-    db::Dataset& awoke = *m_qryAwoke;
-    const int before = awoke.recordCount();
-    const QVariant current =
-        awoke.isEmpty() ? QVariant(-1) : awoke.field(QStringLiteral("ScheduleID"));
-    try {
-        OpenSql(dueReminderSql(m_session.userName, Clock::instance().now()), awoke);
-        const int count = awoke.recordCount();
-        if (count == 0) {
-            m_timer3.stop();
-            setReminderPanelVisible(false);
-        } else {
-            m_awokeLabel->setText(QStringLiteral("您有 %1 条提醒未处理").arg(count));
-            setReminderPanelVisible(true);
-            if (count > before && m_data.config().readInteger(QStringLiteral("other"),
-                                                              QStringLiteral("awoke"), -1) == 1)
-                showModal(QStringLiteral("TFrm_Awoke"));
-            if (!awoke.locate(QStringLiteral("ScheduleID"), current))
-                awoke.first();
-            m_timer3.start();
-        }
-    } catch (const std::exception& e) {
-        showError(e, this);
-    }
-    m_timer1.start();
-}
-
-void TFrm_Main::setReminderPanelVisible(bool visible)
-{
-    m_blinkTicks = 0;
-    m_awokeLabel->setStyleSheet(QStringLiteral("color: red;"));
-    m_awokePanel->setVisible(visible);
-}
-
-void TFrm_Main::blinkReminder()
-{
-    // Red on three ticks out of four, the panel's own colour (invisible) on the fourth.
-    ++m_blinkTicks;
-    m_awokeLabel->setStyleSheet(m_blinkTicks % 4 == 0 ? QStringLiteral("color: palette(window);")
-                                                      : QStringLiteral("color: red;"));
+    m_reminderPoll->poll();
 }
 
 void TFrm_Main::showReminderDetail()
 {
-    if (m_qryAwoke->isOpen() && !m_qryAwoke->isEmpty())
+    if (m_reminderPoll->hasDue())
         showChild(QStringLiteral("Tfrm_AwokeDtl"));
 }
 
@@ -587,39 +560,18 @@ QString TFrm_Main::serverTable() const
 
 void TFrm_Main::runHeartbeat()
 {
-    // Runs never overlap, even while one of them shows a message.
-    const bool timedRun = m_timer2.isActive();
-    m_timer2.stop();
+    m_heartbeat->beat();
+}
 
-    db::Connection& conn = m_data.connection();
-    int result = 0;
-    try {
-        result = sessions::checkServerUsers(conn, serverTable(), m_session.userName);
-    } catch (const db::DbError&) {
-        result = 0; // no answer is the same as no console
-    }
-
-    if (result == 2 && !timedRun) {
-        // The name is someone else's session: ending this program must not end theirs.
-        m_registered = false;
-        message(this, QStringLiteral("当前工号已经有用户登录在线，请确认后重试！"));
-        requestTermination();
-    } else if (result < 1) {
-        m_registered = false;
-        message(this, QStringLiteral("服务器没有运行，请稍后再打开软件！"));
-        requestTermination();
-    } else {
-        m_registered = true;
-        int count = -1;
-        try {
-            count = sessions::onlineUsers(conn, serverTable());
-        } catch (const db::DbError&) {
-        }
-        // A session registered just now is not in the console's count yet.
-        if (count >= 0)
-            setPanelText(4, QStringLiteral("在线人数:%1").arg(count + (result == 1 ? 1 : 0)));
-    }
-    m_timer2.start();
+void TFrm_Main::connectionLost()
+{
+    if (m_connectionLost)
+        return;
+    m_connectionLost = true;
+    m_heartbeat->stop();
+    m_reminderPoll->stop();
+    message(this, QStringLiteral("与数据库的连接已断开，请稍后再打开软件！"));
+    requestTermination();
 }
 
 void TFrm_Main::reLogin()
@@ -636,30 +588,14 @@ void TFrm_Main::reLogin()
         showError(e, this); // the new user's session is registered all the same
     }
     closeChildWindows();
-    try {
-        sessions::logoutUser(m_data.connection(), previous);
-    } catch (const db::DbError&) {
-        // The console expires a session that was not ended.
-    }
-    m_registered = false;
-    // Directly, as a first run: a new user who is online elsewhere is refused.
-    m_timer2.stop();
-    runHeartbeat();
-    m_timer2.start();
+    // Directly, as a first beat: a new user who is online elsewhere is refused.
+    m_heartbeat->switchUser(previous);
 }
 
 void TFrm_Main::endSession()
 {
-    m_timer2.stop();
-    m_timer1.stop();
-    m_timer3.stop();
-    if (!m_registered || m_session.userName.isEmpty())
-        return;
-    try {
-        sessions::logoutUser(m_data.connection(), m_session.userName);
-    } catch (const db::DbError&) {
-    }
-    m_registered = false;
+    m_reminderPoll->stop();
+    m_heartbeat->logout();
 }
 
 } // namespace crm::client

@@ -4,7 +4,9 @@
 #include "client/core/LoginHost.h"
 #include "client/core/SessionContext.h"
 #include "client/main/ClientWindows.h"
+#include "client/main/OnlineHeartbeat.h"
 #include "client/main/RecordCommands.h"
+#include "client/main/ReminderPoll.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -34,18 +36,15 @@ class NavigationBar;
 class TFrm_Data;
 
 // The client's frame: a multiple-document window whose children are the lists, with the
-// commands, the navigation bar, the tool bar, the status bar, the project-group and
-// customer-kind choices, the due-reminder poll and the online-session heartbeat. It owns the
-// session context. Created at start-up, shown after the login.
+// commands, the navigation bar, the tool bar, the status bar and the project-group and
+// customer-kind choices. The due-reminder poll and the online-session heartbeat are
+// controllers of their own (ReminderPoll, OnlineHeartbeat) that the frame owns and starts. It
+// owns the session context. Created at start-up, shown after the login.
 class TFrm_Main : public QMainWindow, public LoginHost
 {
     Q_OBJECT
 public:
     static constexpr int kPanelCount = 5;
-    static constexpr int kHeartbeatMs = 5000;
-    static constexpr int kReminderFirstMs = 1000;
-    static constexpr int kReminderMs = 12345;
-    static constexpr int kBlinkMs = 700;
 
     // industry is the product line; the build's own by default, another in tests.
     explicit TFrm_Main(TFrm_Data& data, const QString& industry = industryCode(),
@@ -58,9 +57,11 @@ public:
     QMdiArea& mdiArea() { return *m_mdi; }
     QString industry() const { return m_industry; }
     bool isBaseKit() const { return m_industry == QLatin1String("BASEKIT"); }
-    QTimer& heartbeatTimer() { return m_timer2; } // Timer2
-    QTimer& reminderTimer() { return m_timer1; }  // Timer1
-    QTimer& blinkTimer() { return m_timer3; }     // Timer3
+    OnlineHeartbeat& heartbeat() { return *m_heartbeat; }
+    ReminderPoll& reminderPoll() { return *m_reminderPoll; }
+    QTimer& heartbeatTimer() { return m_heartbeat->timer(); }       // Timer2
+    QTimer& reminderTimer() { return m_reminderPoll->pollTimer(); } // Timer1
+    QTimer& blinkTimer() { return m_reminderPoll->blinkTimer(); }   // Timer3
 
     // Every command by its name ("AddCust", "A_Exhibit", "menu:导入数据", ...); null when unknown.
     QAction* action(const QString& name) const { return m_actions.value(name); }
@@ -84,7 +85,7 @@ public:
 
     QString projectGroup() const; // C_Project's text: the project group the windows work on
     QString categoryRootCaption() const { return m_categoryRoot; }
-    db::Dataset& reminders() { return *m_qryAwoke; } // qry_awoke
+    db::Dataset& reminders(); // qry_awoke
     // The user's due reminders at the time given, soonest first, with the minutes left.
     static QString dueReminderSql(const QString& userName, const QDateTime& now);
 
@@ -105,7 +106,6 @@ public:
     // C_Project changed: children closed, days to the project group's next exhibition.
     void projectGroupChanged();
     void pollReminders();      // Timer1
-    void blinkReminder();      // Timer3
     void showReminderDetail(); // double-click on the reminder text
     bool navigationVisible() const;
     void setNavigationVisible(bool visible);
@@ -152,7 +152,8 @@ private:
     void resetProjectBox();
     void custKindClicked(QCheckBox* clicked);
     void showDaysToNextExhibition();
-    void setReminderPanelVisible(bool visible);
+    void projectConfirmed(); // a group picked, or a name typed and confirmed
+    void connectionLost();
     void companyInformation(); // "用户信息设置"
     void changePassword();
     void searchCustomers();
@@ -192,14 +193,11 @@ private:
     QLabel* m_panels[kPanelCount] = {};
     QString m_categoryRoot;
 
-    std::unique_ptr<db::Dataset> m_qryAwoke;
     std::unique_ptr<db::Dataset> m_qryDays;
-    QTimer m_timer1;
-    QTimer m_timer2;
-    QTimer m_timer3;
-    int m_blinkTicks = 0;
+    OnlineHeartbeat* m_heartbeat = nullptr;
+    ReminderPoll* m_reminderPoll = nullptr;
     bool m_opened = false;
-    bool m_registered = false; // the current user's online session is ours to end
+    bool m_connectionLost = false; // told once, whichever controller noticed it
     bool m_changingPassword = false;
 };
 

@@ -12,6 +12,8 @@ namespace crm::ui {
 
 namespace {
 
+const QSize kFileDialogSize(820, 500);
+
 class QtMessages : public MessagePort
 {
 public:
@@ -21,6 +23,8 @@ public:
         QMessageBox box(r.icon, r.caption, r.text, r.buttons, parent);
         if (r.defaultButton != QMessageBox::NoButton)
             box.setDefaultButton(r.defaultButton);
+        if (!r.detail.isEmpty())
+            box.setDetailedText(r.detail);
         return QMessageBox::StandardButton(box.exec());
     }
 };
@@ -31,22 +35,43 @@ public:
     int exec(QDialog& dialog) override { return dialog.exec(); }
 };
 
+// Qt's own file dialog opens small, with the size and date columns cut off; it opens in the
+// detail view at a size that shows every column. A platform's native dialog keeps its own.
+QString runFileDialog(QWidget* parent, const QString& caption, const QString& dir,
+                      const QString& filter, QFileDialog::AcceptMode mode,
+                      QFileDialog::FileMode fileMode)
+{
+    QFileDialog dialog(parent, caption, dir, filter);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(fileMode);
+    if (fileMode == QFileDialog::Directory)
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.resize(dialog.sizeHint().expandedTo(kFileDialogSize));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
+}
+
 class QtFiles : public FilePort
 {
 public:
     QString openFileName(QWidget* parent, const QString& caption, const QString& dir,
                          const QString& filter) override
     {
-        return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+        return runFileDialog(parent, caption, dir, filter, QFileDialog::AcceptOpen,
+                             QFileDialog::ExistingFile);
     }
     QString saveFileName(QWidget* parent, const QString& caption, const QString& dir,
                          const QString& filter) override
     {
-        return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+        return runFileDialog(parent, caption, dir, filter, QFileDialog::AcceptSave,
+                             QFileDialog::AnyFile);
     }
     QString existingDirectory(QWidget* parent, const QString& caption, const QString& dir) override
     {
-        return QFileDialog::getExistingDirectory(parent, caption, dir);
+        return runFileDialog(parent, caption, dir, {}, QFileDialog::AcceptOpen,
+                             QFileDialog::Directory);
     }
 };
 

@@ -4,9 +4,11 @@
 #include "common/SqlText.h"
 #include "tests/client/support/ClientTest.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 using namespace crm;
 using namespace crm::client;
@@ -212,6 +214,20 @@ TEST_P(Login, AFailingStatementKeepsThePreviousSessionWhole)
     EXPECT_FALSE(session.right(1));
     EXPECT_TRUE(host.panels.isEmpty());
     EXPECT_EQ(host.rightsApplied, 0);
+}
+
+TEST_P(Login, FocusStartsWhereTheTypingIs)
+{
+    addUser("张三", "pw");
+    for (const int remembered : {1, -1}) {
+        config.writeInteger("login", "username", remembered);
+        auto w = window();
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        const char* expected = remembered >= 0 ? "Edit_PassWord" : "C_UserName";
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), expected) << remembered;
+    }
 }
 
 CRM_ON_BOTH_ENGINES(Login);

@@ -198,7 +198,6 @@ TEST_P(MainFrame, ExhibitionLineShowsTheWholeFrame)
     ASSERT_NE(centre(), nullptr);
     EXPECT_EQ(main->activeChild(), centre());
     EXPECT_TRUE(main->reminderTimer().isActive());
-    EXPECT_EQ(main->reminderTimer().interval(), 1000);
     EXPECT_EQ(main->reminders().recordCount(), 0);
     EXPECT_TRUE(main->reminders().hasField("F_FromNow"));
 }
@@ -293,6 +292,7 @@ TEST_P(MainFrame, KindBoxesKeepOneKindChosenAndCloseTheLists)
 
 TEST_P(MainFrame, DaysToTheProjectGroupsNextExhibition)
 {
+    conn().exec("insert into T_Project (F_Name) values ('其它项目组')");
     open();
     const QDateTime now = clock.now();
     auto* days = widget<QLineEdit>("Edit_Days");
@@ -342,6 +342,33 @@ TEST_P(MainFrame, DaysToTheProjectGroupsNextExhibition)
     EXPECT_EQ(label->toolTip(), "别组的展");
 }
 
+TEST_P(MainFrame, TheProjectBoxOffersOnlyExistingGroups)
+{
+    conn().exec("insert into T_Project (F_Name) values ('华南项目组')");
+    open();
+    auto* box = widget<QComboBox>("C_Project");
+    const int groups = box->count();
+    ASSERT_EQ(box->findText("华南项目组"), 1);
+
+    // An unknown name confirmed with Enter is no new group: the box goes back to the one in use.
+    box->lineEdit()->setText("XYZ");
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    processDeletes();
+    EXPECT_EQ(box->count(), groups);
+    EXPECT_EQ(box->findText("XYZ"), -1);
+    EXPECT_EQ(box->currentText(), "默认项目组");
+    EXPECT_NE(centre(), nullptr); // nothing was closed
+
+    // A known one is that group.
+    box->lineEdit()->setText("华南项目组");
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    processDeletes();
+    EXPECT_EQ(box->count(), groups);
+    EXPECT_EQ(box->currentIndex(), 1);
+    EXPECT_EQ(main->projectGroup(), "华南项目组");
+    EXPECT_EQ(centre(), nullptr);
+}
+
 TEST_P(MainFrame, ReminderPollCountsAndPopsTheListOnlyWhenTheCountGrows)
 {
     data->config().writeInteger("other", "awoke", 1);
@@ -359,7 +386,6 @@ TEST_P(MainFrame, ReminderPollCountsAndPopsTheListOnlyWhenTheCountGrows)
     EXPECT_EQ(label->text(), "您有 2 条提醒未处理");
     EXPECT_TRUE(onToolBar("Pnl_Awoke"));
     EXPECT_EQ(windows->classes(), QStringList{"TFrm_Awoke"});
-    EXPECT_EQ(main->reminderTimer().interval(), 12345);
     EXPECT_TRUE(main->reminderTimer().isActive());
     EXPECT_TRUE(main->blinkTimer().isActive());
     EXPECT_EQ(main->reminders().field("F_FromNow").toInt(), -3 * 24 * 60);

@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -113,5 +114,44 @@ TEST_P(ConnWizard, CreatesSeedsTestsAndSavesWhatTheClientReads)
 INSTANTIATE_TEST_SUITE_P(, ConnWizard,
                          ::testing::Values(db::Engine::SQLite, db::Engine::PostgreSQL),
                          test::engineTestName);
+
+// Every text of both pages is whole: the labels wrap or are as wide as their words, the lists
+// as wide as their longest entry. The pages are saved as pictures for a look by eye.
+TEST(ConnWizardLayout, NoTextIsCutOff)
+{
+    test::ScriptedPorts ports;
+    // A short folder: the folder's name no longer widens the dialog.
+    QTemporaryDir dir(QDir::tempPath() + "/w-XXXXXX");
+    ConnWizardDialog d(dir.path() + "/Config.ini");
+    for (const int page : {0, 1}) {
+        d.findChild<QComboBox*>("C_Provider")->setCurrentIndex(page);
+        d.show();
+        QCoreApplication::processEvents();
+        d.grab().save(QString("/tmp/connwizard-page%1.png").arg(page));
+        for (QLabel* label : d.findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty())
+                continue;
+            const QFontMetrics fm(label->font());
+            const int needed = label->wordWrap()
+                                   ? label->heightForWidth(label->contentsRect().width())
+                                   : fm.horizontalAdvance(label->text());
+            const int has =
+                label->wordWrap() ? label->contentsRect().height() : label->contentsRect().width();
+            EXPECT_GE(has, needed) << label->text().toStdString();
+        }
+        for (QLineEdit* edit : d.findChildren<QLineEdit*>()) {
+            if (!edit->isVisible() || edit->placeholderText().isEmpty())
+                continue;
+            const QFontMetrics fm(edit->font());
+            EXPECT_GE(edit->width(), fm.horizontalAdvance(edit->placeholderText()) + 8)
+                << edit->placeholderText().toStdString();
+        }
+        auto* provider = d.findChild<QComboBox*>("C_Provider");
+        for (int i = 0; i < provider->count(); ++i)
+            EXPECT_GE(provider->width(),
+                      QFontMetrics(provider->font()).horizontalAdvance(provider->itemText(i)) + 24)
+                << provider->itemText(i).toStdString();
+    }
+}
 
 } // namespace

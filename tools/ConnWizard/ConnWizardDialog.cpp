@@ -29,6 +29,15 @@ QLineEdit* namedEdit(const QString& name, QWidget* parent)
     return e;
 }
 
+// Wraps rather than being cut off when the dialog is narrower than its text.
+QLabel* wrappedLabel(const QString& name, const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setWordWrap(true);
+    return l;
+}
+
 QPushButton* namedButton(const QString& name, const QString& text, QWidget* parent)
 {
     auto* b = new QPushButton(text, parent);
@@ -52,7 +61,11 @@ ConnWizardDialog::ConnWizardDialog(const QString& configPath, QWidget* parent)
     m_provider->addItem(QStringLiteral("SQLite 数据库文件（单机）"));
     m_provider->addItem(QStringLiteral("PostgreSQL 服务器（多人共用）"));
     m_password->setEchoMode(QLineEdit::Password);
-    m_server->setPlaceholderText(QStringLiteral("主机名或地址，可带端口：db.example.com:5432"));
+    m_server->setPlaceholderText(QStringLiteral("db.example.com:5432"));
+    // Wide enough for its example; the fuller hint is a line of its own below the field, where
+    // it neither gets cut off nor vanishes as soon as something is typed.
+    m_server->setMinimumWidth(
+        m_server->fontMetrics().horizontalAdvance(m_server->placeholderText()) + 24);
 
     auto* sqlitePage = new QWidget(m_pages);
     auto* fileRow = new QHBoxLayout;
@@ -62,11 +75,15 @@ ConnWizardDialog::ConnWizardDialog(const QString& configPath, QWidget* parent)
     fileRow->addWidget(browseButton);
     auto* sqliteForm = new QFormLayout(sqlitePage);
     sqliteForm->addRow(QStringLiteral("数据库文件："), fileRow);
-    sqliteForm->addRow(new QLabel(QStringLiteral("相对路径以程序所在文件夹为准。"), sqlitePage));
+    sqliteForm->addRow(wrappedLabel(QStringLiteral("Lbl_FileHint"),
+                                    QStringLiteral("相对路径以程序所在文件夹为准。"), sqlitePage));
 
     auto* pgPage = new QWidget(m_pages);
     auto* pgForm = new QFormLayout(pgPage);
     pgForm->addRow(QStringLiteral("服务器："), m_server);
+    pgForm->addRow(QString(),
+                   wrappedLabel(QStringLiteral("Lbl_ServerHint"),
+                                QStringLiteral("主机名或地址，可带端口，如上例"), pgPage));
     pgForm->addRow(QStringLiteral("数据库："), m_database);
     pgForm->addRow(QStringLiteral("用户名："), m_user);
     pgForm->addRow(QStringLiteral("密码："), m_password);
@@ -88,8 +105,9 @@ ConnWizardDialog::ConnWizardDialog(const QString& configPath, QWidget* parent)
     auto* top = new QFormLayout;
     top->addRow(QStringLiteral("数据库类型："), m_provider);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(
-        new QLabel(QStringLiteral("配置文件：") + QDir::toNativeSeparators(m_config.path()), this));
+    layout->addWidget(wrappedLabel(
+        QStringLiteral("Lbl_Config"),
+        QStringLiteral("配置文件：") + QDir::toNativeSeparators(m_config.path()), this));
     layout->addLayout(top);
     layout->addWidget(m_pages);
     layout->addLayout(buttons);

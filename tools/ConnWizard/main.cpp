@@ -1,4 +1,5 @@
 #include "common/DbConfig.h"
+#include "common/ui/Translations.h"
 #include "tools/ConnWizard/ConnWizardDialog.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    crm::ui::installQtTranslations();
     QCoreApplication::setApplicationName(QStringLiteral("ConnWizard"));
     QCommandLineParser parser;
     parser.setApplicationDescription(
