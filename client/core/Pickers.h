@@ -18,51 +18,51 @@ class WindowHost;
 // What the pickers return. A caller writes the values into its own fields.
 struct PickedCustomer
 {
-    QString code; // CustCode
-    QString name; // Company
+    QString code = {}; // CustCode
+    QString name = {}; // Company
 };
 
 struct PickedCode
 {
-    QString text; // the picked entry, or the entries of a multiple choice joined
+    QString text = {}; // the picked entry, or the entries of a multiple choice joined
 };
 
 struct PickedGroup
 {
-    QString code; // the group's code, trimmed
-    QString name;
-    QString project;
+    QString code = {}; // the group's code, trimmed
+    QString name = {};
+    QString project = {};
 };
 
 struct PickedFolder
 {
     qint64 id = 0;
-    QString name;
+    QString name = {};
 };
 
 struct PickedExhibition
 {
-    QString code;
-    QString name;
+    QString code = {};
+    QString name = {};
 };
 
 struct PickedUsers
 {
-    QStringList names; // in list order
+    QStringList names = {}; // in list order
 };
 
 // What a caller hands a picker.
 struct CodePickRequest
 {
-    QString kind;          // the code table's item number ("1", "10", ...)
-    bool multiple = false; // more than one entry may be picked
-    QString current;       // the field's text
-    QString projectGroup;  // limits the entries to those of a project group; empty: all
+    QString kind = {};         // the code table's item number ("1", "10", ...)
+    bool multiple = false;     // more than one entry may be picked
+    QString current = {};      // the field's text
+    QString projectGroup = {}; // limits the entries to those of a project group; empty: all
 };
 
 struct CustomerPickRequest
 {
-    QString extraCondition; // appended to the picker's own condition
+    QString extraCondition = {}; // appended to the picker's own condition
 };
 
 struct GroupPickRequest
@@ -79,7 +79,7 @@ struct ExhibitionPickRequest
 
 struct UsersPickRequest
 {
-    QStringList checked; // names ticked when the picker opens
+    QStringList checked = {}; // names ticked when the picker opens
 };
 
 // A typed picker: a function that runs a modal window and returns the value picked, or nothing
