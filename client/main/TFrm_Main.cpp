@@ -291,8 +291,7 @@ void TFrm_Main::gate(QAction* action, const QStringList& needs)
     group->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
     group->addAction(action);
     m_gates.emplace_back(group, needs);
-    group->setEnabled(
-        std::ranges::all_of(needs, [this](const QString& n) { return m_windows.has(n); }));
+    updateAvailability();
 }
 
 void TFrm_Main::updateAvailability()
