@@ -1,5 +1,6 @@
 #include "client/app/Program.h"
 
+#include "client/app/Registration.h"
 #include "client/core/BuildInfo.h"
 #include "client/core/Helpers.h"
 #include "client/core/TFrm_Data.h"
@@ -28,6 +29,7 @@ int runClient(QApplication& app)
     // bar; it connects only below, in the order the start-up shows its progress.
     TFrm_Data data(programDir());
     TFrm_Main main(data);
+    registerClientWindows(main.windows());
     try {
         data.connectDatabase([&](const QString& text) { splash->ShowProgress(text); });
     } catch (const std::exception& e) {

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -67,14 +69,12 @@ void StripeGridColumns(QTableView& grid)
     grid.setItemDelegate(new StripedColumnDelegate(&grid));
 }
 
-QMdiSubWindow* findChildWindow(QMdiArea& area, const QMetaObject& windowClass)
+namespace {
+
+QString unqualifiedClassName(const QObject& object)
 {
-    for (QMdiSubWindow* sub : area.subWindowList()) {
-        const QWidget* w = sub->widget();
-        if (w && qstrcmp(w->metaObject()->className(), windowClass.className()) == 0)
-            return sub;
-    }
-    return nullptr;
+    const QString name = QString::fromLatin1(object.metaObject()->className());
+    return name.mid(name.lastIndexOf(QLatin1Char(':')) + 1);
 }
 
 void bringChildUp(QMdiArea& area, QMdiSubWindow& child)
@@ -87,6 +87,31 @@ void bringChildUp(QMdiArea& area, QMdiSubWindow& child)
     area.setActiveSubWindow(&child);
     if (QWidget* w = child.widget())
         w->setFocus();
+}
+
+} // namespace
+
+QWidget* ShowChildOnce(QMdiArea& area, const QString& windowClass, QPointer<QWidget>& ref,
+                       const std::function<QWidget*()>& make)
+{
+    // Closed children have already left the list, even before they are deleted.
+    for (QMdiSubWindow* sub : area.subWindowList()) {
+        QWidget* w = sub->widget();
+        if (w && (w == ref || unqualifiedClassName(*w) == windowClass)) {
+            ref = w;
+            bringChildUp(area, *sub);
+            return w;
+        }
+    }
+    QWidget* window = make();
+    if (!window)
+        return nullptr;
+    ref = window;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow* sub = area.addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    bringChildUp(area, *sub);
+    return window;
 }
 
 } // namespace crm::client

@@ -3,14 +3,14 @@
 #include "common/db/Dataset.h"
 
 #include <QColor>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPointer>
 #include <QString>
 
 #include <exception>
+#include <functional>
 
 class QComboBox;
+class QMdiArea;
 class QTableView;
 
 namespace crm::client {
@@ -30,34 +30,11 @@ QColor stripeColour(int column);
 // stripeColour() instead.
 void StripeGridColumns(QTableView& grid);
 
-// The sub-window of the area whose widget is exactly of the class, or null.
-QMdiSubWindow* findChildWindow(QMdiArea& area, const QMetaObject& windowClass);
-// Restores a minimised child, shows, raises and focuses it.
-void bringChildUp(QMdiArea& area, QMdiSubWindow& child);
-
-// One child window per class in the main window's area: an existing one is brought up, else a
-// new one is made with make(), stored in ref before it is shown (its showing code can already
-// reach itself through ref) and freed when closed.
-template <class Window, class Make>
-Window* ShowChildOnce(QMdiArea& area, QPointer<Window>& ref, Make make)
-{
-    if (QMdiSubWindow* sub = findChildWindow(area, Window::staticMetaObject)) {
-        ref = static_cast<Window*>(sub->widget());
-        bringChildUp(area, *sub);
-        return ref;
-    }
-    Window* window = make();
-    ref = window;
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    QMdiSubWindow* sub = area.addSubWindow(window);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    bringChildUp(area, *sub);
-    return window;
-}
-
-template <class Window> Window* ShowChildOnce(QMdiArea& area, QPointer<Window>& ref)
-{
-    return ShowChildOnce(area, ref, [] { return new Window(); });
-}
+// One child window per class in the frame's area: an existing one (the one ref holds, or one
+// whose widget's unqualified class name is windowClass) is restored, shown, raised and focused;
+// else make() builds one, stored in ref before it is shown and freed when closed. Returns the
+// window, or null when make() gives none.
+QWidget* ShowChildOnce(QMdiArea& area, const QString& windowClass, QPointer<QWidget>& ref,
+                       const std::function<QWidget*()>& make);
 
 } // namespace crm::client

@@ -1,5 +1,6 @@
 #include "client/core/TFrm_Data.h"
 
+#include "client/core/RecordKinds.h"
 #include "client/core/Termination.h"
 #include "common/AddressService.h"
 #include "common/DbConfig.h"
@@ -9,52 +10,39 @@
 
 #include <QDir>
 
+#include <vector>
+
 namespace crm::client {
 
 namespace {
 
 TFrm_Data* g_instance = nullptr;
 
-struct DetailDef
+// The related-record tabs, in the order the windows show them: the record kinds that hang
+// off the current customer.
+const std::vector<const RecordKindInfo*>& kDetails()
 {
-    const char* dataset;
-    const char* table;
-    const char* link;      // the column holding the customer's code
-    const char* order;     // stable order until a window sets its own statement
-    const char* centreTab; // tab of the customer information centre
-    const char* editorTab; // tab of the customer editor
-    const char* label;     // caption without a count
-    bool openOnScroll;     // Qry_Contact is opened by whoever sets its statement
-};
+    static const std::vector<const RecordKindInfo*> list = [] {
+        std::vector<const RecordKindInfo*> out;
+        for (const RecordKindInfo& k : recordKinds())
+            if (k.isDetail())
+                out.push_back(&k);
+        return out;
+    }();
+    return list;
+}
 
-// The thirteen related-record tabs in the order the windows show them.
-const DetailDef kDetails[] = {
-    {"Qry_Contact", "Contact", "CustCode", "ContactId", "Tab_Contact", "Tab_Contact", "联系人",
-     false},
-    {"Qry_Schedule", "T_Schedule", "CustCode", "ScheduleID", "Tab_Schedule", "Tab_Schedule",
-     "联系记录", true},
-    {"Qry_Exhibit", "T_Exhibit", "F_CustCode", "F_Id", "Tab_Exhibit", "Tab_Exhibit", "参 展", true},
-    {"Qry_HuiKan", "T_HuiKan", "F_CustCode", "F_ID", "Tab_HuiKan", "Tab_HuiKan", "会 刊", true},
-    {"Qry_Person", "T_Person", "F_CustCode", "F_ID", "Tab_Person", "Tab_Person", "人 员", true},
-    {"Qry_Communion", "T_Communion", "F_CustCode", "F_ID", "Tab_Communion", "Tab_Communion",
-     "会 议", true},
-    {"Qry_ExhibitTool", "T_ExhibitTool", "F_CustCode", "F_ID", "Tab_ExhibitTool", "Tab_ExhibitTool",
-     "展 具", true},
-    {"Qry_build", "T_Build", "F_CustCode", "F_ID", "Tab_Build", "Tab_Build", "搭 建", true},
-    {"Qry_OtherConfirm", "T_OtherConfirm", "F_CustCode", "F_ID", "Tab_Other", "Tab_Other", "其 它",
-     true},
-    {"Qry_Hotel", "T_Hotel", "F_CustCode", "F_ID", "Tab_Hotel", "Tab_Hotel", "宾 馆", true},
-    {"Qry_Finance", "T_Finance", "F_CustCode", "F_ID", "Tab_Finance", "Tab_Finance", "财 务", true},
-    {"Qry_Event", "T_Event", "F_CustCode", "F_ID", "Tab_Event", "Tab_Event", "修改记录", true},
-    {"Qry_FCust", "Custom", "FCustCode", "CustID", "Tab_Fcust", "Tab_FCust", "分公司", true},
-};
+QString name(const char* latin1)
+{
+    return QString::fromLatin1(latin1);
+}
 
+// Besides the record kinds' own datasets.
 const char* const kOtherDatasets[] = {
-    "Qry_Cust",      "Qry_Daily",  "Qry_Exhibition", "Qry_Custom", "Qry_Temp",    "Q_Temp",
-    "Qry_Str",       "Qry_CStr",   "Qry_Sql",        "Qry_Del",    "Qry_Print",   "Qry_Report",
-    "Qry_FieldShow", "Qry_Import", "Qry_SoftInfo",   "Qry_Post",   "Qry_Show",    "Qry_ShowContact",
-    "Qry_Other",     "Qry_HY",     "Qry_Type",       "Qry_From",   "Qry_Country", "Qry_Province",
-    "Qry_zw",        "Qry_Depart",
+    "Qry_Exhibition", "Qry_Custom", "Qry_Temp",    "Q_Temp",          "Qry_Str",       "Qry_CStr",
+    "Qry_Sql",        "Qry_Del",    "Qry_Print",   "Qry_Report",      "Qry_FieldShow", "Qry_Import",
+    "Qry_SoftInfo",   "Qry_Post",   "Qry_Show",    "Qry_ShowContact", "Qry_Other",     "Qry_HY",
+    "Qry_Type",       "Qry_From",   "Qry_Country", "Qry_Province",    "Qry_zw",        "Qry_Depart",
 };
 
 const QString kConnectFailed = QStringLiteral("连接数据库失败...");
@@ -66,10 +54,13 @@ const QStringList& TFrm_Data::datasetNames()
 {
     static const QStringList names = [] {
         QStringList n;
+        for (const RecordKindInfo& k : recordKinds())
+            if (!k.isDetail())
+                n << name(k.dataset);
         for (const char* o : kOtherDatasets)
-            n << QString::fromLatin1(o);
-        for (const DetailDef& d : kDetails)
-            n << QString::fromLatin1(d.dataset);
+            n << name(o);
+        for (const RecordKindInfo* d : kDetails())
+            n << name(d->dataset);
         return n;
     }();
     return names;
@@ -79,8 +70,8 @@ const QList<TFrm_Data::RelatedTab>& TFrm_Data::relatedTabs()
 {
     static const QList<RelatedTab> tabs = [] {
         QList<RelatedTab> t;
-        for (const DetailDef& d : kDetails)
-            t << RelatedTab{QString::fromLatin1(d.centreTab), QString::fromLatin1(d.editorTab)};
+        for (const RecordKindInfo* d : kDetails())
+            t << RelatedTab{name(d->tab.centreTab), name(d->tab.editorTab)};
         return t;
     }();
     return tabs;
@@ -97,11 +88,11 @@ TFrm_Data::TFrm_Data(const QString& programFolder, QObject* parent)
         ds->setObjectName(name);
     }
     db::Dataset& cust = dataset(QStringLiteral("Qry_Cust"));
-    for (const DetailDef& d : kDetails) {
-        db::Dataset& detail = dataset(QString::fromLatin1(d.dataset));
+    for (const RecordKindInfo* d : kDetails()) {
+        db::Dataset& detail = dataset(name(d->dataset));
         detail.setSql(
             QStringLiteral("select * from %1 where %2=:CustCode order by %3")
-                .arg(QLatin1String(d.table), QLatin1String(d.link), QLatin1String(d.order)));
+                .arg(QLatin1String(d->table), QLatin1String(d->link), QLatin1String(d->key)));
         detail.setMaster(&cust);
     }
     // Connected after the details' own links, so that they have re-read their rows for the
@@ -215,15 +206,15 @@ void TFrm_Data::onCustScroll()
 
     if (selected >= 2) {
         // Details of one customer mean nothing for a selection; the captions keep their text.
-        for (const DetailDef& d : kDetails)
-            if (d.openOnScroll)
-                dataset(QString::fromLatin1(d.dataset)).close();
+        for (const RecordKindInfo* d : kDetails())
+            if (d->tab.openOnScroll)
+                dataset(name(d->dataset)).close();
         return;
     }
 
-    for (const DetailDef& d : kDetails) {
-        db::Dataset& ds = dataset(QString::fromLatin1(d.dataset));
-        if (d.openOnScroll && !ds.isOpen() && !ds.sql().isEmpty()) {
+    for (const RecordKindInfo* d : kDetails()) {
+        db::Dataset& ds = dataset(name(d->dataset));
+        if (d->tab.openOnScroll && !ds.isOpen() && !ds.sql().isEmpty()) {
             try {
                 ds.open();
             } catch (const db::DbError& e) {
@@ -231,15 +222,15 @@ void TFrm_Data::onCustScroll()
             }
         }
     }
-    for (const DetailDef& d : kDetails) {
-        const db::Dataset& ds = dataset(QString::fromLatin1(d.dataset));
+    for (const RecordKindInfo* d : kDetails()) {
+        const db::Dataset& ds = dataset(name(d->dataset));
         const int count = ds.isOpen() ? ds.recordCount() : 0;
-        QString caption = QString::fromUtf8(d.label);
+        QString caption = QString::fromUtf8(d->tab.label);
         if (count > 0)
             caption += QStringLiteral("[%1]").arg(count);
-        m_centre->setTabCaption(QString::fromLatin1(d.centreTab), caption);
+        m_centre->setTabCaption(name(d->tab.centreTab), caption);
         if (m_editor)
-            m_editor->setTabCaption(QString::fromLatin1(d.editorTab), caption);
+            m_editor->setTabCaption(name(d->tab.editorTab), caption);
     }
 }
 

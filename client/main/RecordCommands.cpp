@@ -1,8 +1,9 @@
 #include "client/main/RecordCommands.h"
 
 #include "client/core/Helpers.h"
+#include "client/core/Names.h"
 #include "client/core/TFrm_Data.h"
-#include "client/main/TFrm_Main.h"
+#include "client/core/WindowHost.h"
 #include "common/SqlText.h"
 #include "common/db/DbError.h"
 #include "common/ui/DataGrid.h"
@@ -10,49 +11,12 @@
 #include "common/ui/Ports.h"
 
 #include <QDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 namespace crm::client {
 
 namespace {
-
-const std::array<RecordKindInfo, kRecordKindCount> kKinds = {{
-    {RecordKind::Customer, "AddCust", "新增客户", "EditCust", "编辑客户", "DelCust", "删除客户",
-     "Qry_Cust", "TFrm_AddCust", nullptr, nullptr},
-    {RecordKind::Contact, "AddContact", "新增联系人", "EditContact", "编辑联系人", "DelContact",
-     "删除联系人", "Qry_Contact", "TFrm_AddContact", "请先保存客户资料，再新增联系人资料！",
-     "你确定要删除该联系人吗？"},
-    {RecordKind::Schedule, "AddSchedule", "添加联系记录", "EditSchedule", "编辑联系记录",
-     "DelSchedule", "删除联系记录", "Qry_Schedule", "TFrm_AddSchedule",
-     "请先保存客户资料，再新增联系活动！", "你确定要删除该联系活动吗？"},
-    {RecordKind::Daily, "AddDaily", "新增备忘信息", "EditDaily", "编辑备忘信息", "DelDaily",
-     "删除备忘信息", "Qry_Daily", "TFrm_AddDaily", nullptr, "你确定要删除该日记记录吗？"},
-    {RecordKind::Exhibit, "AddExhibit", "增加参展信息", "EditExhibit", "编辑参展信息", "DelExhibit",
-     "删除参展信息", "Qry_Exhibit", "TFrm_AddExhibit", "请先保存客户资料，再新增展位资料！",
-     "你确定要删除该展会记录吗？"},
-    {RecordKind::HuiKan, "AddHuiKan", "新增会刊", "EditHuiKan", "编辑会刊", "DelHuiKan", "删除会刊",
-     "Qry_HuiKan", "TFrm_AddHuiKan", "请先保存客户资料，再新增会刊资料！",
-     "你确定要删除该会刊记录吗？"},
-    {RecordKind::Person, "AddPerson", "新增参展人员", "EditPerson", "编辑参展人员", "DelPerson",
-     "删除参展人员", "Qry_Person", "TFrm_AddPerson", "请先保存客户资料，再新增参展人员资料！",
-     "你确定要删除该批参展人员记录吗？"},
-    {RecordKind::Communion, "AddCommunion", "增加交流会", "EditCommunion", "编辑交流会",
-     "DelCommunion", "删除交流会", "Qry_Communion", "TFrm_AddCommunion",
-     "请先保存客户资料，再新增会议资料！", "你确定要删除该会议记录吗？"},
-    {RecordKind::ExhibitTool, "AddExhibitTool", "增加展具租赁", "EditExhibitTool", "编辑展具租赁",
-     "DelExhibitTool", "删除展具租赁", "Qry_ExhibitTool", "TFrm_AddExhibitTool",
-     "请先保存客户资料，再新增展具租赁资料！", "你确定要删除该展具租赁记录吗？"},
-    {RecordKind::Build, "AddBuild", "增加搭建信息", "EditBuild", "编辑搭建信息", "DelBuild",
-     "删除搭建信息", "Qry_build", "TFrm_AddBuild", "请先保存客户资料，再新增搭建资料！",
-     "你确定要删除该搭建记录吗？"},
-    {RecordKind::Hotel, "AddHotel", "增加宾馆", "EditHotel", "编辑宾馆", "DelHotel", "删除宾馆",
-     "Qry_Hotel", "TFrm_AddHotel", "请先保存客户资料，再新增宾馆资料！", "你确定要删除该记录吗？"},
-    {RecordKind::Other, "AddOther", "增加其它费用", "EditOther", "编辑其它费用", "DelOther",
-     "删除其它费用", "Qry_OtherConfirm", "TFrm_AddOther", "请先保存客户资料，再新增其它费用资料！",
-     "你确定要删除该记录吗？"},
-    {RecordKind::Finance, "AddFinance", "增加财务", "EditFinance", "编辑财务", "DelFinance",
-     "删除财务", "Qry_Finance", "TFrm_AddFinance", "请先保存客户资料，再新增财务资料！",
-     "你确定要删除该记录吗？"},
-}};
 
 const QString kCentreCaption = QStringLiteral("客户信息");
 
@@ -63,32 +27,23 @@ QString text(const char* utf8)
 
 } // namespace
 
-const std::array<RecordKindInfo, kRecordKindCount>& recordKinds()
-{
-    return kKinds;
-}
-
-const RecordKindInfo& recordKindInfo(RecordKind kind)
-{
-    return kKinds[size_t(kind)];
-}
-
-RecordCommands::RecordCommands(TFrm_Main& main) : m_main(main) {}
+RecordCommands::RecordCommands(WindowHost& host) : m_host(host) {}
 
 db::Dataset& RecordCommands::dataset(RecordKind kind) const
 {
-    return m_main.data().dataset(text(recordKindInfo(kind).dataset));
+    return m_host.data().dataset(text(recordKindInfo(kind).dataset));
 }
 
 bool RecordCommands::centreIsActive() const
 {
-    const QWidget* child = m_main.activeChild();
-    return child && child->windowTitle() == kCentreCaption;
+    // The current child even while another application has the focus.
+    const QMdiSubWindow* sub = m_host.mdiArea().currentSubWindow();
+    return sub && sub->widget() && sub->widget()->windowTitle() == kCentreCaption;
 }
 
 int RecordCommands::showEditor(RecordKind kind, int mode)
 {
-    return m_main.showModal(text(recordKindInfo(kind).editor), mode);
+    return m_host.showModal(text(recordKindInfo(kind).editor), mode);
 }
 
 void RecordCommands::add(RecordKind kind)
@@ -99,12 +54,12 @@ void RecordCommands::add(RecordKind kind)
     }
     if (kind != RecordKind::Daily) {
         const RecordKindInfo& info = recordKindInfo(kind);
-        const CustomerEditorView* editor = m_main.data().customerEditor();
+        const CustomerEditorView* editor = m_host.data().customerEditor();
         if (editor && editor->isAdding() && editor->saveEnabled()) {
             ui::ShowMsg(text(info.unsavedWarning), ui::MsgWarning);
             return;
         }
-        const db::Dataset& cust = m_main.data().dataset(QStringLiteral("Qry_Cust"));
+        const db::Dataset& cust = dataset(RecordKind::Customer);
         if (!cust.isOpen() || cust.isEmpty()) {
             ui::ShowMsg(kind == RecordKind::Contact ? QStringLiteral("请选择客户后再新增联系人")
                                                     : QStringLiteral("请选择客户后再新增"),
@@ -157,7 +112,7 @@ void RecordCommands::remove(RecordKind kind)
     try {
         ds.remove();
     } catch (const std::exception& e) {
-        showError(e, &m_main);
+        showError(e, m_host.hostWidget());
     }
 }
 
@@ -171,14 +126,14 @@ void RecordCommands::editCustomer()
 {
     if (!centreIsActive())
         return;
-    CustomerCentreView* centre = m_main.data().centre();
+    CustomerCentreView* centre = m_host.data().centre();
     if (dataset(RecordKind::Customer).isEmpty()) {
         ui::ShowMsg(QStringLiteral("没有记录可以编辑！"), ui::MsgWarning);
         if (centre)
             centre->clearViewOnOpen();
         return;
     }
-    m_main.showModal(text(recordKindInfo(RecordKind::Customer).editor), 0, [centre](QDialog& d) {
+    m_host.showModal(text(recordKindInfo(RecordKind::Customer).editor), 0, [centre](QDialog& d) {
         auto* editorTabs = dynamic_cast<TabCaptionSink*>(&d);
         if (!centre || !editorTabs)
             return;
@@ -195,7 +150,7 @@ void RecordCommands::removeCustomer()
         ui::ShowMsg(QStringLiteral("没有记录可以删除！"), ui::MsgWarning);
         return;
     }
-    m_main.showModal(QStringLiteral("TFrm_Del"));
+    m_host.showModal(names::TFrm_Del);
 }
 
 void RecordCommands::batchReview(bool approve)
@@ -209,8 +164,8 @@ void RecordCommands::batchReview(bool approve)
     if (!cust.isOpen())
         return;
 
-    db::Connection& conn = m_main.data().connection();
-    CustomerCentreView* centre = m_main.data().centre();
+    db::Connection& conn = m_host.data().connection();
+    CustomerCentreView* centre = m_host.data().centre();
     ui::DataGrid* grid = centre ? centre->customerGrid() : nullptr;
     const QString head = QStringLiteral("Update Custom set F_Flag=%1 where CustCode=")
                              .arg(sql::num(qint64(approve ? 1 : 3)));

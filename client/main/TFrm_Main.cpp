@@ -1,10 +1,10 @@
 #include "client/main/TFrm_Main.h"
 
 #include "client/core/Helpers.h"
+#include "client/core/Names.h"
 #include "client/core/TFrm_Data.h"
 #include "client/core/TFrm_Login.h"
 #include "client/core/TFrm_Softinfo.h"
-#include "client/core/TFrm_Splash.h"
 #include "client/core/Termination.h"
 #include "client/main/NavigationBar.h"
 #include "client/rights/ApplyRights.h"
@@ -17,6 +17,7 @@
 #include "common/ui/Ports.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -33,31 +34,18 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
+#include <stdexcept>
+
 namespace crm::client {
 
 namespace {
 
 TFrm_Main* g_instance = nullptr;
 
-// Summary command and the module (index into the session's flags) that shows it.
-const std::pair<const char*, int> kSummaryModules[] = {
-    {"A_ExhibitCollect", 0},   {"A_ExhibitCollect1", 0},    {"A_BoardCollect", 0},
-    {"A_HuiKanCollect", 1},    {"A_CommunionCollect", 2},   {"A_PersonCollect", 3},
-    {"A_PersonDtlCollect", 3}, {"A_ExhibitToolCollect", 4}, {"A_BuildCollect", 5},
-    {"A_HotelCollect", 6},     {"A_OtherCollect", 7},       {"A_FinanceCollect", 8},
-};
-
-const QString kCentre = QStringLiteral("TFrm_Custom");
-
 void message(QWidget* parent, const QString& text)
 {
     ui::messageBox(parent, appTitle(), text, QMessageBox::NoIcon, QMessageBox::Ok);
-}
-
-QString unqualifiedClassName(const QObject* object)
-{
-    const QString name = QString::fromLatin1(object->metaObject()->className());
-    return name.mid(name.lastIndexOf(QLatin1Char(':')) + 1);
 }
 
 } // namespace
@@ -102,10 +90,13 @@ TFrm_Main::TFrm_Main(TFrm_Data& data, const QString& industry, QWidget* parent)
     connect(m_heartbeat, &OnlineHeartbeat::connectionLost, this, &TFrm_Main::connectionLost);
     m_reminderPoll = new ReminderPoll(m_data.connection(), m_data.config(), m_session, m_awokePanel,
                                       m_awokeLabel, this);
-    m_reminderPoll->setListOpener([this] { showModal(QStringLiteral("TFrm_Awoke")); });
+    m_reminderPoll->setListOpener([this] { showModal(QString::fromLatin1(names::TFrm_Awoke)); });
     connect(m_reminderPoll, &ReminderPoll::connectionLost, this, &TFrm_Main::connectionLost);
 
-    registerClientWindows(m_windows);
+    // The program registers every folder's windows afterwards; each registration enables
+    // the commands that can run from then on.
+    m_windows.setChangeListener([this] { updateAvailability(); });
+    updateAvailability();
     m_data.setStatusPanels(this);
     g_instance = this;
 }
@@ -153,9 +144,9 @@ void TFrm_Main::applyModuleSwitches()
             !info.isEmpty() &&
             info.field(QString::fromLatin1(TFrm_Softinfo::moduleColumns()[size_t(i)])).toInt() != 0;
     // The generic line has no exhibition services, whatever Info says.
-    for (const auto& [name, module] : kSummaryModules)
-        action(QString::fromLatin1(name))
-            ->setVisible(!isBaseKit() && m_session.modules[size_t(module)]);
+    for (const SummaryInfo& s : summaries())
+        action(QString::fromLatin1(s.name))
+            ->setVisible(!isBaseKit() && m_session.modules[size_t(s.module)]);
 }
 
 // ---- opening and closing -------------------------------------------------------------------
@@ -268,47 +259,43 @@ int TFrm_Main::showModal(const QString& windowClass, const QVariant& argument,
                          const std::function<void(QDialog&)>& prepare)
 {
     const ClientWindows::ModalFactory make = m_windows.modal(windowClass);
-    if (!make)
-        return -1;
-    QPointer<QDialog> dialog = make(*this, argument);
-    if (!dialog)
-        return -1;
-    if (prepare)
-        prepare(*dialog);
-    const int result = ui::dialogs().exec(*dialog);
-    delete dialog.data(); // unless it freed itself on closing
-    return result;
+    return make ? runModal(make(*this, argument), prepare) : -1;
 }
 
 QWidget* TFrm_Main::showChild(const QString& windowClass)
 {
-    QPointer<QWidget>& known = m_children[windowClass];
-    QMdiSubWindow* existing = nullptr;
-    // Closed children have already left the list, even before they are deleted.
-    for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
-        QWidget* w = sub->widget();
-        if (w && (w == known || unqualifiedClassName(w) == windowClass)) {
-            existing = sub;
-            break;
-        }
-    }
-    if (existing) {
-        known = existing->widget();
-        bringChildUp(*m_mdi, *existing);
-        return known;
-    }
     const ClientWindows::ChildFactory make = m_windows.child(windowClass);
-    if (!make)
-        return nullptr;
-    QWidget* window = make(*this);
-    if (!window)
-        return nullptr;
-    known = window;
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    QMdiSubWindow* sub = m_mdi->addSubWindow(window);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    bringChildUp(*m_mdi, *sub);
-    return window;
+    return ShowChildOnce(*m_mdi, windowClass, m_children[windowClass],
+                         [&]() -> QWidget* { return make ? make(*this) : nullptr; });
+}
+
+QAction* TFrm_Main::action(const QString& name) const
+{
+    QAction* a = m_actions.value(name);
+    if (!a)
+        throw std::out_of_range("no command named " + name.toStdString());
+    return a;
+}
+
+void TFrm_Main::gate(QAction* action, const QStringList& needs)
+{
+    if (needs.isEmpty())
+        return;
+    // An action in a disabled group stays disabled whatever setEnabled it is given, and
+    // returns to that state when the group is enabled: the rights keep deciding underneath.
+    auto* group = new QActionGroup(action);
+    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
+    group->addAction(action);
+    m_gates.emplace_back(group, needs);
+    updateAvailability();
+}
+
+void TFrm_Main::updateAvailability()
+{
+    std::erase_if(m_gates, [](const auto& g) { return g.first.isNull(); });
+    for (const auto& [group, needs] : m_gates)
+        group->setEnabled(
+            std::ranges::all_of(needs, [this](const QString& n) { return m_windows.has(n); }));
 }
 
 std::function<void()> TFrm_Main::guarded(std::function<void()> handler)
@@ -337,7 +324,7 @@ QWidget* TFrm_Main::activeChild() const
 
 void TFrm_Main::showCentre()
 {
-    showChild(kCentre);
+    showChild(names::TFrm_Custom);
 }
 
 void TFrm_Main::closeChildWindows()
@@ -354,10 +341,10 @@ void TFrm_Main::closeChildWindows()
 void TFrm_Main::retargetToolBar(RecordKind kind)
 {
     const RecordKindInfo& info = recordKindInfo(kind);
-    const char* const names[3] = {info.addName, info.editName, info.delName};
+    const char* const commands[3] = {info.add.name, info.edit.name, info.del.name};
     for (int i = 0; i < 3; ++i) {
         QObject::disconnect(m_recordLinks[i]);
-        QAction* target = action(QString::fromLatin1(names[i]));
+        QAction* target = action(QString::fromLatin1(commands[i]));
         m_recordTargets[i] = target;
         m_recordButtons[i]->setEnabled(target->isEnabled());
         m_recordLinks[i] =
@@ -459,7 +446,7 @@ void TFrm_Main::pollReminders()
 void TFrm_Main::showReminderDetail()
 {
     if (m_reminderPoll->hasDue())
-        showChild(QStringLiteral("Tfrm_AwokeDtl"));
+        showChild(QString::fromLatin1(names::Tfrm_AwokeDtl));
 }
 
 bool TFrm_Main::eventFilter(QObject* watched, QEvent* event)
@@ -489,7 +476,7 @@ void TFrm_Main::changePassword()
         return;
     m_changingPassword = true;
     try {
-        showModal(QStringLiteral("TFrm_ChangePass"));
+        showModal(names::TFrm_ChangePass);
     } catch (...) {
         m_changingPassword = false;
         throw;
@@ -501,7 +488,7 @@ void TFrm_Main::searchCustomers()
 {
     showCentre();
     if (!m_search) {
-        const ClientWindows::ModalFactory make = m_windows.modal(QStringLiteral("TFrm_S_Cust"));
+        const ClientWindows::ModalFactory make = m_windows.modal(names::TFrm_S_Cust);
         if (!make)
             return;
         m_search = make(*this, {});
@@ -542,13 +529,6 @@ void TFrm_Main::openHelp()
         QDir(m_data.programFolder()).absoluteFilePath(QStringLiteral("Help.html"));
     if (QFileInfo::exists(guide))
         ui::desktop().openUrl(QUrl::fromLocalFile(guide));
-}
-
-void TFrm_Main::about()
-{
-    TFrm_Splash splash(this);
-    splash.setProgressVisible(false);
-    ui::dialogs().exec(splash);
 }
 
 // ---- online session ------------------------------------------------------------------------

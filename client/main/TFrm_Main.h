@@ -3,7 +3,7 @@
 #include "client/core/BuildInfo.h"
 #include "client/core/LoginHost.h"
 #include "client/core/SessionContext.h"
-#include "client/main/ClientWindows.h"
+#include "client/core/WindowHost.h"
 #include "client/main/OnlineHeartbeat.h"
 #include "client/main/RecordCommands.h"
 #include "client/main/ReminderPoll.h"
@@ -15,6 +15,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -23,6 +25,7 @@ class QLabel;
 class QLineEdit;
 class QMdiArea;
 class QMenu;
+class QActionGroup;
 class QToolBar;
 class QToolButton;
 
@@ -40,7 +43,7 @@ class TFrm_Data;
 // customer-kind choices. The due-reminder poll and the online-session heartbeat are
 // controllers of their own (ReminderPoll, OnlineHeartbeat) that the frame owns and starts. It
 // owns the session context. Created at start-up, shown after the login.
-class TFrm_Main : public QMainWindow, public LoginHost
+class TFrm_Main : public QMainWindow, public LoginHost, public WindowHost
 {
     Q_OBJECT
 public:
@@ -52,10 +55,11 @@ public:
     ~TFrm_Main() override;
     static TFrm_Main* instance(); // the one alive, or null
 
-    TFrm_Data& data() { return m_data; }
-    SessionContext& session() { return m_session; }
-    QMdiArea& mdiArea() { return *m_mdi; }
-    QString industry() const { return m_industry; }
+    TFrm_Data& data() override { return m_data; }
+    SessionContext& session() override { return m_session; }
+    QMdiArea& mdiArea() override { return *m_mdi; }
+    QString industry() const override { return m_industry; }
+    QWidget* hostWidget() override { return this; }
     bool isBaseKit() const { return m_industry == QLatin1String("BASEKIT"); }
     OnlineHeartbeat& heartbeat() { return *m_heartbeat; }
     ReminderPoll& reminderPoll() { return *m_reminderPoll; }
@@ -63,27 +67,25 @@ public:
     QTimer& reminderTimer() { return m_reminderPoll->pollTimer(); } // Timer1
     QTimer& blinkTimer() { return m_reminderPoll->blinkTimer(); }   // Timer3
 
-    // Every command by its name ("AddCust", "A_Exhibit", "menu:导入数据", ...); null when unknown.
-    QAction* action(const QString& name) const { return m_actions.value(name); }
+    // Every command by its name ("AddCust", "A_Exhibit", "menu:导入数据", ...); an unknown name
+    // throws std::out_of_range: every table that names a command is checked when it is read.
+    QAction* action(const QString& name) const override;
     QStringList actionNames() const { return m_actions.keys(); }
-    ClientWindows& windows() { return m_windows; }
+    ClientWindows& windows() override { return m_windows; }
     RecordCommands& records() { return m_records; }
 
-    // A registered modal window, created, shown and destroyed; prepare runs before showing.
-    // Returns the dialog's result, or -1 when the window is not registered.
     int showModal(const QString& windowClass, const QVariant& argument = {},
-                  const std::function<void(QDialog&)>& prepare = {});
-    // The one child window of the class: brought up when it exists, else made from the
-    // registry. Null when the class is not registered.
-    QWidget* showChild(const QString& windowClass);
-    void runRoutine(const QString& command);
+                  const std::function<void(QDialog&)>& prepare = {}) override;
+    QWidget* showChild(const QString& windowClass) override;
+    void runRoutine(const QString& command) override;
     QWidget* activeChild() const; // the current child window's widget, or null
     void showCentre();            // the customer information centre
 
     // A list window whose grid got the focus links the tool bar's 新增/编辑/删除 to its kind.
-    void retargetToolBar(RecordKind kind);
+    void retargetToolBar(RecordKind kind) override;
 
-    QString projectGroup() const; // C_Project's text: the project group the windows work on
+    // C_Project's text: the project group the windows work on.
+    QString projectGroup() const override;
     QString categoryRootCaption() const { return m_categoryRoot; }
     db::Dataset& reminders(); // qry_awoke
     // The user's due reminders at the time given, soonest first, with the minutes left.
@@ -94,7 +96,7 @@ public:
     void ApplyRights() override;
     // Reads Info's nine module switches into the session and shows the summary commands of the
     // modules in use; the settings window calls it after saving them.
-    void applyModuleSwitches();
+    void applyModuleSwitches() override;
 
     // Registers the session with the console (Timer2's tick, and once directly at opening and
     // after a re-login); ends the program when the name is online elsewhere or no console runs.
@@ -122,8 +124,10 @@ private:
     {
         const char* name;
         const char* caption;
-        QKeySequence shortcut;
         std::function<void()> handler; // none: the command's enabled state is all it carries
+        // The registered windows and routines it cannot run without: until they are all
+        // registered the command is disabled, whatever the rights say.
+        QStringList needs = {};
     };
 
     // Layout (TFrm_MainLayout.cpp)
@@ -135,7 +139,11 @@ private:
                       const QString& key = {});
     QAction* proxyFor(QAction* command, const QString& name, const QString& caption);
     QAction* handlerItem(QMenu* menu, const QString& name, const QString& caption,
-                         std::function<void()> handler);
+                         std::function<void()> handler, const QStringList& needs = {});
+    // Keeps the action disabled while one of needs is not registered; the rights still decide
+    // once they all are.
+    void gate(QAction* action, const QStringList& needs);
+    void updateAvailability();
     QAction* navItem(const QString& group, const QString& caption, QAction* command);
     void createMenus();
     void createToolBar();
@@ -160,7 +168,6 @@ private:
     void saveGridLayout(bool customers);
     void startTool(const QStringList& candidates);
     void openHelp();
-    void about();
     void exitCommand(); // the tool bar's "退出"
     void quitNow();
     QString serverTable() const;
@@ -172,6 +179,7 @@ private:
     NavigationBar* m_nav = nullptr;
     QToolBar* m_toolBar = nullptr;
     QHash<QString, QAction*> m_actions;
+    std::vector<std::pair<QPointer<QActionGroup>, QStringList>> m_gates;
     ClientWindows m_windows;
     RecordCommands m_records;
     QHash<QString, QPointer<QWidget>> m_children;

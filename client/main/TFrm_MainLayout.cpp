@@ -3,6 +3,7 @@
 #include "client/main/TFrm_Main.h"
 
 #include "client/core/Helpers.h"
+#include "client/core/Names.h"
 #include "client/main/NavigationBar.h"
 #include "common/ui/Ports.h"
 
@@ -33,6 +34,8 @@ QString u(const char* utf8)
     return QString::fromUtf8(utf8);
 }
 
+namespace n = names;
+
 // Code tables managed from the menus: item name, caption, kind.
 struct CodeItem
 {
@@ -41,29 +44,10 @@ struct CodeItem
     const char* kind;
 };
 
-// The twelve summaries: command, caption of the command, caption of its entries, window.
-struct Summary
+QString name(const char* latin1)
 {
-    const char* name;
-    const char* caption;
-    const char* entry;
-    const char* window;
-};
-
-const Summary kSummaries[] = {
-    {"A_ExhibitCollect", "展位汇总", "销售汇总", "TFrm_CollectExhibit"},
-    {"A_BoardCollect", "楣板汇总", "楣板汇总", "TFrm_CollectBoard"},
-    {"A_HuiKanCollect", "会刊汇总", "会刊汇总", "TFrm_CollectHuiKan"},
-    {"A_CommunionCollect", "交流会汇总", "会议汇总", "TFrm_CollectCommunion"},
-    {"A_PersonCollect", "参展人员汇总", "参展人员汇总", "TFrm_CollectPerson"},
-    {"A_PersonDtlCollect", "参展人员明细汇总", "参展人员明细汇总", "TFrm_CollectPersonDtl"},
-    {"A_ExhibitToolCollect", "展具租赁汇总", "展具租赁汇总", "TFrm_CollectExhibitTool"},
-    {"A_BuildCollect", "搭建信息汇总", "搭建信息汇总", "TFrm_CollectBuild"},
-    {"A_HotelCollect", "接待宾馆汇总", "接待宾馆汇总", "TFrm_CollectHotel"},
-    {"A_OtherCollect", "其它确认汇总", "其它费用汇总", "TFrm_CollectOther"},
-    {"A_FinanceCollect", "财务汇总", "财务汇总", "TFrm_CollectFinance"},
-    {"A_ExhibitCollect1", "业绩汇总", "业绩汇总", "TFrm_CollectExhibit1"},
-};
+    return QString::fromLatin1(latin1);
+}
 
 QIcon standardIcon(QStyle::StandardPixmap pixmap)
 {
@@ -76,129 +60,150 @@ QAction* TFrm_Main::addCommand(const ActionDef& d)
 {
     auto* a = new QAction(QString::fromUtf8(d.caption), this);
     a->setObjectName(QString::fromLatin1(d.name));
-    if (!d.shortcut.isEmpty())
-        a->setShortcut(d.shortcut);
     if (d.handler)
         connect(a, &QAction::triggered, this, guarded(d.handler));
     addAction(a); // its shortcut works wherever the frame has the focus
     m_actions.insert(a->objectName(), a);
+    gate(a, d.needs);
     return a;
 }
 
 void TFrm_Main::createActions()
 {
-    const auto modal = [this](const char* window, QVariant argument = {}) {
-        return [this, window, argument] { showModal(QString::fromLatin1(window), argument); };
+    using Handler = std::function<void()>;
+    const auto run = [](const char* command, const char* caption, Handler handler,
+                        QStringList needs = {}) {
+        return ActionDef{command, caption, std::move(handler), std::move(needs)};
     };
-    const auto child = [this](const char* window) {
-        return [this, window] { showChild(QString::fromLatin1(window)); };
+    const auto modal = [this](const char* command, const char* caption, const char* window,
+                              QVariant argument = {}) {
+        return ActionDef{command,
+                         caption,
+                         [this, window, argument] { showModal(name(window), argument); },
+                         {name(window)}};
     };
-    const auto routine = [this](const char* name) {
-        return [this, name] { runRoutine(QString::fromLatin1(name)); };
+    const auto child = [this](const char* command, const char* caption, const char* window) {
+        return ActionDef{
+            command, caption, [this, window] { showChild(name(window)); }, {name(window)}};
     };
-    const auto code = [modal](const char* kind) {
-        return modal("TFrm_PickCode", QString::fromLatin1(kind));
+    const auto routine = [this](const char* command, const char* caption) {
+        return ActionDef{
+            command, caption, [this, command] { runRoutine(name(command)); }, {name(command)}};
     };
+    const auto code = [modal](const char* command, const char* caption, const char* kind) {
+        return modal(command, caption, n::TFrm_PickCode, name(kind));
+    };
+    const QString centre = name(n::TFrm_Custom);
 
     // One table of commands; menus, tool bar, navigation bar and other windows' pop-up menus
     // share them.
     const ActionDef defs[] = {
-        {"A_ReLogin", "重新登录", {}, [this] { reLogin(); }},
-        {"A_Quit", "退出程序", QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { quitNow(); }},
-        {"M_UserList", "用户权限管理", {}, modal("TFrm_UserList")},
-        {"A_PassWord", "修改密码", {}, [this] { changePassword(); }},
-        {"M_Category", "客户行业类别管理", {}, modal("TFrm_Tree", 0)}, // target 0: managing
-        {"M_Other", "其它管理", {}, modal("TFrm_Other")},
-        {"M_Company", "用户单位信息", {}, modal("TFrm_Softinfo")},
-        {"M_Backup", "数据库备份", {}, routine("M_Backup")},
-        {"M_Restore", "数据库还原", {}, routine("M_Restore")},
-        {"A_Good", "产品类别管理", {}, code("1")},
-        {"ExportEmail", "导出邮箱网址手机号", {}, routine("ExportEmail")},
-        {"A_Awoke", "联系提醒", QKeySequence(Qt::Key_F5), modal("TFrm_Awoke")},
-        {"M_Repeat", "查找重复客户记录", {}, modal("TFrm_Repeat")},
-        {"M_Trash", "客户回收站", {}, modal("TFrm_Trash")},
-        {"A_Stow", "收藏夹管理", {}, modal("TFrm_Stow")},
-        {"A_Import", "从Excel导入客户数据", {}, routine("A_Import")},
-        {"A_ExhibitionType", "展会类别", {}, code("4")},
-        {"A_ExhibitType", "展位类型", {}, code("5")},
-        {"A_MeiBan", "楣板管理", {}, code("2")},
-        {"A_HotelName", "宾馆名称", {}, code("6")},
-        {"A_PayType", "付款方式", {}, code("3")},
-        {"A_BankName", "银行名称", {}, code("7")},
-        {"A_MoneyType", "外币资料", {}, code("8")},
-        {"A_Exhibit", "展会管理", {}, modal("TFrm_Exhibition")},
-        {"A_Picture", "展会平面图管理", {}, modal("TFrm_Image")},
-        {"PreviewCustBasic", "客户基本资料打印", {}, routine("PreviewCustBasic")},
-        {"PreviewCustBar", "客户信封标签打印", {}, routine("PreviewCustBar")},
-        {"PreviewCustEnv", "信封打印", {}, routine("PreviewCustEnv")},
-        {"PreviewCust", "客户资料打印", {}, routine("PreviewCust")},
-        {"Help", "系统帮助", QKeySequence(Qt::Key_F1), [this] { openHelp(); }},
-        {"Cust_CustContact", "客户列表", {}, [this] { showCentre(); }},
-        {"A_Contact", "联系活动", {}, child("TFrm_Schedule")},
-        {"A_History", "备忘录", {}, child("TFrm_Daily")},
-        {"A_Nav", "导航", {}, [this] { setNavigationVisible(!navigationVisible()); }},
-        {"SearchCust", "查询", {}, [this] { searchCustomers(); }},
-        {"A_Exit", "退出", {}, [this] { exitCommand(); }},
-        {"ShowGridCust", "设置列显示", {}, modal("TFrm_FieldShow", QStringLiteral("custom"))},
-        {"ShowGridContact", "设置列显示", {}, modal("TFrm_FieldShow", QStringLiteral("contact"))},
-        {"SaveToGridCust", "保存列属性", {}, [this] { saveGridLayout(true); }},
-        {"SaveToGridContact", "保存列属性", {}, [this] { saveGridLayout(false); }},
-        {"Remove", "客户移交", {}, modal("TFrm_Remove", 1)},
-        {"BatchEdit", "批量修改", {}, modal("TFrm_Remove", 2)},
-        {"A_GXiang", "共享客户", {}, modal("TFrm_Remove", 4)},
-        {"A_Fax", "发送传真", {}, modal("TFrm_Fax")},
-        {"A_HuiKan", "生成会刊", {}, routine("A_HuiKan")},
-        {"A_SHe", "批量审核", {}, [this] { m_records.batchReview(true); }},
-        {"A_SH1", "批量驳回", {}, [this] { m_records.batchReview(false); }},
-        {"ExportCustCSV", "导出客户为Excel文件", {}, routine("ExportCustCSV")},
-        {"ExportContactCSV", "导出联系人为Excel文件", {}, routine("ExportContactCSV")},
-        {"ExportCSVSchedule", "导出联系活动为Excel文件", {}, routine("ExportCSVSchedule")},
+        run(n::A_ReLogin, "重新登录", [this] { reLogin(); }),
+        run(n::A_Quit, "退出程序", [this] { quitNow(); }),
+        modal(n::M_UserList, "用户权限管理", n::TFrm_UserList),
+        run(n::A_PassWord, "修改密码", [this] { changePassword(); }, {name(n::TFrm_ChangePass)}),
+        modal(n::M_Category, "客户行业类别管理", n::TFrm_Tree, 0), // target 0: managing
+        modal(n::M_Other, "其它管理", n::TFrm_Other),
+        modal(n::M_Company, "用户单位信息", n::TFrm_Softinfo),
+        routine(n::M_Backup, "数据库备份"),
+        routine(n::M_Restore, "数据库还原"),
+        code(n::A_Good, "产品类别管理", "1"),
+        routine(n::ExportEmail, "导出邮箱网址手机号"),
+        modal(n::A_Awoke, "联系提醒", n::TFrm_Awoke),
+        modal(n::M_Repeat, "查找重复客户记录", n::TFrm_Repeat),
+        modal(n::M_Trash, "客户回收站", n::TFrm_Trash),
+        modal(n::A_Stow, "收藏夹管理", n::TFrm_Stow),
+        routine(n::A_Import, "从Excel导入客户数据"),
+        code(n::A_ExhibitionType, "展会类别", "4"),
+        code(n::A_ExhibitType, "展位类型", "5"),
+        code(n::A_MeiBan, "楣板管理", "2"),
+        code(n::A_HotelName, "宾馆名称", "6"),
+        code(n::A_PayType, "付款方式", "3"),
+        code(n::A_BankName, "银行名称", "7"),
+        code(n::A_MoneyType, "外币资料", "8"),
+        modal(n::A_Exhibit, "展会管理", n::TFrm_Exhibition),
+        modal(n::A_Picture, "展会平面图管理", n::TFrm_Image),
+        routine(n::PreviewCustBasic, "客户基本资料打印"),
+        routine(n::PreviewCustBar, "客户信封标签打印"),
+        routine(n::PreviewCustEnv, "信封打印"),
+        routine(n::PreviewCust, "客户资料打印"),
+        run(n::Help, "系统帮助", [this] { openHelp(); }),
+        child(n::Cust_CustContact, "客户列表", n::TFrm_Custom),
+        child(n::A_Contact, "联系活动", n::TFrm_Schedule),
+        child(n::A_History, "备忘录", n::TFrm_Daily),
+        run(n::A_Nav, "导航", [this] { setNavigationVisible(!navigationVisible()); }),
+        run(n::SearchCust, "查询", [this] { searchCustomers(); }, {centre, name(n::TFrm_S_Cust)}),
+        run(n::A_Exit, "退出", [this] { exitCommand(); }),
+        modal(n::ShowGridCust, "设置列显示", n::TFrm_FieldShow, QStringLiteral("custom")),
+        modal(n::ShowGridContact, "设置列显示", n::TFrm_FieldShow, QStringLiteral("contact")),
+        run(n::SaveToGridCust, "保存列属性", [this] { saveGridLayout(true); }, {centre}),
+        run(n::SaveToGridContact, "保存列属性", [this] { saveGridLayout(false); }, {centre}),
+        modal(n::Remove, "客户移交", n::TFrm_Remove, 1),
+        modal(n::BatchEdit, "批量修改", n::TFrm_Remove, 2),
+        modal(n::A_GXiang, "共享客户", n::TFrm_Remove, 4),
+        modal(n::A_Fax, "发送传真", n::TFrm_Fax),
+        routine(n::A_HuiKan, "生成会刊"),
+        // The centre's selection, or its current customer.
+        run(n::A_SHe, "批量审核", [this] { m_records.batchReview(true); }, {centre}),
+        run(n::A_SH1, "批量驳回", [this] { m_records.batchReview(false); }, {centre}),
+        routine(n::ExportCustCSV, "导出客户为Excel文件"),
+        routine(n::ExportContactCSV, "导出联系人为Excel文件"),
+        routine(n::ExportCSVSchedule, "导出联系活动为Excel文件"),
         // Its enabled state is the right to rename a customer, read by the customer editor.
-        {"EditCltName", "修改客户名称", {}, {}},
+        run(n::EditCltName, "修改客户名称", {}),
     };
     for (const ActionDef& d : defs)
         addCommand(d);
-    for (const Summary& s : kSummaries)
-        addCommand({s.name, s.caption, {}, child(s.window)});
+    for (const SummaryInfo& s : summaries())
+        addCommand(child(s.name, s.caption, s.window));
 
+    // Add and edit need the kind's editor, all three the window that lists the records (the
+    // customer's delete also its own window).
     for (const RecordKindInfo& k : recordKinds()) {
-        const bool customer = k.kind == RecordKind::Customer;
+        if (!k.hasCommands())
+            continue;
         const RecordKind kind = k.kind;
-        addCommand({k.addName, k.addCaption,
-                    customer ? QKeySequence(Qt::CTRL | Qt::Key_A) : QKeySequence(),
-                    [this, kind] { m_records.add(kind); }});
-        addCommand({k.editName, k.editCaption,
-                    customer ? QKeySequence(Qt::CTRL | Qt::Key_E) : QKeySequence(),
-                    [this, kind] { m_records.edit(kind); }});
-        addCommand({k.delName, k.delCaption,
-                    customer ? QKeySequence(Qt::CTRL | Qt::Key_D) : QKeySequence(),
-                    [this, kind] { m_records.remove(kind); }});
+        const QString list = name(k.listWindow);
+        const QStringList editing{name(k.editor), list};
+        QStringList deleting{list};
+        if (kind == RecordKind::Customer)
+            deleting << name(n::TFrm_Del);
+        addCommand({k.add.name, k.add.caption, [this, kind] { m_records.add(kind); }, editing});
+        addCommand({k.edit.name, k.edit.caption, [this, kind] { m_records.edit(kind); }, editing});
+        addCommand({k.del.name, k.del.caption, [this, kind] { m_records.remove(kind); }, deleting});
     }
 
-    action(QStringLiteral("A_ReLogin"))->setIconText(u("注销")); // hint stays "重新登录"
-    action(QStringLiteral("SearchCust"))->setIconText(u("组合查询"));
+    action(name(n::AddCust))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    action(name(n::EditCust))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    action(name(n::DelCust))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    action(name(n::A_Quit))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    action(name(n::A_Awoke))->setShortcut(QKeySequence(Qt::Key_F5));
+    action(name(n::Help))->setShortcut(QKeySequence(Qt::Key_F1));
+
+    action(name(n::A_ReLogin))->setIconText(u("注销")); // hint stays "重新登录"
+    action(name(n::SearchCust))->setIconText(u("组合查询"));
 
     // Large images of the navigation bar; entries made later take them over.
-    const auto a = [this](const char* name) { return action(QString::fromLatin1(name)); };
-    const auto icon = [a](const char* name, QStyle::StandardPixmap pixmap) {
-        a(name)->setIcon(standardIcon(pixmap));
-        a(name)->setIconVisibleInMenu(false); // the menus stay text only
+    const auto icon = [this](const char* command, QStyle::StandardPixmap pixmap) {
+        QAction* a = action(name(command));
+        a->setIcon(standardIcon(pixmap));
+        a->setIconVisibleInMenu(false); // the menus stay text only
     };
-    icon("Cust_CustContact", QStyle::SP_FileDialogDetailedView);
-    icon("A_Contact", QStyle::SP_FileDialogContentsView);
-    icon("A_History", QStyle::SP_FileIcon);
-    icon("A_Import", QStyle::SP_DialogOpenButton);
-    icon("ExportEmail", QStyle::SP_DialogSaveButton);
-    icon("A_Awoke", QStyle::SP_MessageBoxInformation);
-    icon("M_Repeat", QStyle::SP_FileDialogListView);
-    icon("M_Trash", QStyle::SP_TrashIcon);
-    icon("M_UserList", QStyle::SP_DirHomeIcon);
-    icon("M_Backup", QStyle::SP_DriveHDIcon);
-    icon("M_Restore", QStyle::SP_BrowserReload);
-    icon("M_Category", QStyle::SP_DirIcon);
-    icon("M_Other", QStyle::SP_FileDialogInfoView);
-    icon("M_Company", QStyle::SP_ComputerIcon);
-    for (const Summary& s : kSummaries)
+    icon(n::Cust_CustContact, QStyle::SP_FileDialogDetailedView);
+    icon(n::A_Contact, QStyle::SP_FileDialogContentsView);
+    icon(n::A_History, QStyle::SP_FileIcon);
+    icon(n::A_Import, QStyle::SP_DialogOpenButton);
+    icon(n::ExportEmail, QStyle::SP_DialogSaveButton);
+    icon(n::A_Awoke, QStyle::SP_MessageBoxInformation);
+    icon(n::M_Repeat, QStyle::SP_FileDialogListView);
+    icon(n::M_Trash, QStyle::SP_TrashIcon);
+    icon(n::M_UserList, QStyle::SP_DirHomeIcon);
+    icon(n::M_Backup, QStyle::SP_DriveHDIcon);
+    icon(n::M_Restore, QStyle::SP_BrowserReload);
+    icon(n::M_Category, QStyle::SP_DirIcon);
+    icon(n::M_Other, QStyle::SP_FileDialogInfoView);
+    icon(n::M_Company, QStyle::SP_ComputerIcon);
+    for (const SummaryInfo& s : summaries())
         icon(s.name, QStyle::SP_FileDialogDetailedView);
 }
 
@@ -233,11 +238,12 @@ QAction* TFrm_Main::menuItem(QMenu* menu, const QString& caption, QAction* comma
 }
 
 QAction* TFrm_Main::handlerItem(QMenu* menu, const QString& name, const QString& caption,
-                                std::function<void()> handler)
+                                std::function<void()> handler, const QStringList& needs)
 {
     QAction* item = menu->addAction(caption);
     item->setObjectName(name);
     connect(item, &QAction::triggered, this, guarded(std::move(handler)));
+    gate(item, needs);
     return item;
 }
 
@@ -253,89 +259,91 @@ QAction* TFrm_Main::navItem(const QString& group, const QString& caption, QActio
 
 void TFrm_Main::createMenus()
 {
-    const auto a = [this](const char* name) { return action(QString::fromLatin1(name)); };
-    const auto codeItem = [this](QMenu* menu, const CodeItem& c) {
+    const auto a = [this](const char* command) { return action(QString::fromLatin1(command)); };
+    const QString pickCode = name(n::TFrm_PickCode);
+    const auto codeItem = [this, pickCode](QMenu* menu, const CodeItem& c) {
         const QString kind = QString::fromLatin1(c.kind);
         handlerItem(menu, QString::fromLatin1(c.name), u(c.caption),
-                    [this, kind] { showModal(QStringLiteral("TFrm_PickCode"), kind); });
+                    [this, pickCode, kind] { showModal(pickCode, kind); }, {pickCode});
     };
 
     QMenu* system = menuBar()->addMenu(u("系统设置"));
     system->setObjectName(QStringLiteral("N_System"));
-    menuItem(system, u("操作权限管理"), a("M_UserList"), u("menu:操作权限管理"));
-    menuItem(system, u("修改密码"), a("A_PassWord"));
-    menuItem(system, u("重新登录"), a("A_ReLogin"));
+    menuItem(system, u("操作权限管理"), a(n::M_UserList), u(n::MenuUserRights));
+    menuItem(system, u("修改密码"), a(n::A_PassWord));
+    menuItem(system, u("重新登录"), a(n::A_ReLogin));
     system->addSeparator();
-    menuItem(system, u("客户分组设置"), a("M_Category"));
-    menuItem(system, u("基本代码设置"), a("M_Other"));
-    m_actions.insert(u("menu:用户信息设置"),
+    menuItem(system, u("客户分组设置"), a(n::M_Category));
+    menuItem(system, u("基本代码设置"), a(n::M_Other));
+    m_actions.insert(u(n::MenuCompanyInfo),
                      handlerItem(system, QStringLiteral("N_CompanyInfo"), u("用户信息设置"),
-                                 [this] { companyInformation(); }));
+                                 [this] { companyInformation(); }, {name(n::TFrm_Softinfo)}));
     system->addSeparator();
-    menuItem(system, u("数据库备份"), a("M_Backup"), u("menu:数据库备份"));
-    menuItem(system, u("数据库还原"), a("M_Restore"));
+    menuItem(system, u("数据库备份"), a(n::M_Backup), u(n::MenuBackup));
+    menuItem(system, u("数据库还原"), a(n::M_Restore));
     QMenu* reports = system->addMenu(u("报表打印设置"));
     reports->setObjectName(QStringLiteral("N_ReportSetup"));
-    m_actions.insert(u("menu:报表打印设置"), reports->menuAction());
-    for (const auto& [name, caption] : {std::pair{"N_DesignEnvelope", "信封套打格式设置"},
-                                        std::pair{"N_DesignLabel", "信封标签打印设置"},
-                                        std::pair{"N_DesignCustBasic", "客户基本资料报表设置"}}) {
-        const QString routineName = QString::fromLatin1(name);
+    m_actions.insert(u(n::MenuReportSetup), reports->menuAction());
+    for (const auto& [routine, caption] :
+         {std::pair{n::N_DesignEnvelope, "信封套打格式设置"},
+          std::pair{n::N_DesignLabel, "信封标签打印设置"},
+          std::pair{n::N_DesignCustBasic, "客户基本资料报表设置"}}) {
+        const QString routineName = name(routine);
         handlerItem(reports, routineName, u(caption),
-                    [this, routineName] { runRoutine(routineName); });
+                    [this, routineName] { runRoutine(routineName); }, {routineName});
     }
     system->addSeparator();
-    menuItem(system, u("退出程序"), a("A_Quit"));
+    menuItem(system, u("退出程序"), a(n::A_Quit));
 
     QMenu* custData = menuBar()->addMenu(u("客户数据操作"));
     custData->setObjectName(QStringLiteral("N_CustData"));
     QMenu* basic = custData->addMenu(u("基本资料"));
     basic->setObjectName(QStringLiteral("N_BasicData"));
-    m_actions.insert(u("menu:基本资料"), basic->menuAction());
+    m_actions.insert(u(n::MenuBasicData), basic->menuAction());
     codeItem(basic, {"N_Code10", "联系主题", "10"});
     codeItem(basic, {"N_Code11", "联系方式", "11"});
     codeItem(basic, {"N_Code12", "联系记录", "12"});
-    menuItem(basic, u("产品类别管理"), a("A_Good"));
+    menuItem(basic, u("产品类别管理"), a(n::A_Good));
     codeItem(basic, {"N_Code13", "销往地区", "13"});
     codeItem(basic, {"N_Code9", "查询禁用关键字", "9"});
-    menuItem(custData, u("导出邮箱网址手机号"), a("ExportEmail"));
+    menuItem(custData, u("导出邮箱网址手机号"), a(n::ExportEmail));
     custData->addSeparator();
-    menuItem(custData, u("联系提醒"), a("A_Awoke"));
-    menuItem(custData, u("查找重复客户记录"), a("M_Repeat"));
-    menuItem(custData, u("客户回收站"), a("M_Trash"));
-    menuItem(custData, u("收藏夹管理"), a("A_Stow"));
+    menuItem(custData, u("联系提醒"), a(n::A_Awoke));
+    menuItem(custData, u("查找重复客户记录"), a(n::M_Repeat));
+    menuItem(custData, u("客户回收站"), a(n::M_Trash));
+    menuItem(custData, u("收藏夹管理"), a(n::A_Stow));
     custData->addSeparator();
     QMenu* import = custData->addMenu(u("导入数据"));
     import->setObjectName(QStringLiteral("N_Import"));
-    m_actions.insert(u("menu:导入数据"), import->menuAction());
-    menuItem(import, u("从Excel导入客户数据"), a("A_Import"));
+    m_actions.insert(u(n::MenuImport), import->menuAction());
+    menuItem(import, u("从Excel导入客户数据"), a(n::A_Import));
 
     QMenu* exhibit = menuBar()->addMenu(u("展会服务管理"));
     exhibit->setObjectName(QStringLiteral("N_Exhibition"));
     QMenu* codes = exhibit->addMenu(u("展会相关代码"));
     codes->setObjectName(QStringLiteral("N_ExhibitCodes"));
-    m_actions.insert(u("menu:展会相关代码"), codes->menuAction());
-    menuItem(codes, u("展会类别"), a("A_ExhibitionType"));
-    menuItem(codes, u("展位类型"), a("A_ExhibitType"));
-    menuItem(codes, u("楣板管理"), a("A_MeiBan"));
+    m_actions.insert(u(n::MenuExhibitCodes), codes->menuAction());
+    menuItem(codes, u("展会类别"), a(n::A_ExhibitionType));
+    menuItem(codes, u("展位类型"), a(n::A_ExhibitType));
+    menuItem(codes, u("楣板管理"), a(n::A_MeiBan));
     codeItem(codes, {"N_Code14", "广告类型", "14"});
     codeItem(codes, {"N_Code15", "会议类型", "15"});
     codeItem(codes, {"N_Code16", "同行公司", "16"});
-    menuItem(codes, u("宾馆名称"), a("A_HotelName"));
-    menuItem(codes, u("付款方式"), a("A_PayType"));
-    menuItem(codes, u("银行名称"), a("A_BankName"));
-    menuItem(codes, u("外币资料"), a("A_MoneyType"));
-    menuItem(exhibit, u("展会管理"), a("A_Exhibit"));
-    menuItem(exhibit, u("展会图片信息管理"), a("A_Picture"));
+    menuItem(codes, u("宾馆名称"), a(n::A_HotelName));
+    menuItem(codes, u("付款方式"), a(n::A_PayType));
+    menuItem(codes, u("银行名称"), a(n::A_BankName));
+    menuItem(codes, u("外币资料"), a(n::A_MoneyType));
+    menuItem(exhibit, u("展会管理"), a(n::A_Exhibit));
+    menuItem(exhibit, u("展会图片信息管理"), a(n::A_Picture));
     exhibit->addSeparator();
-    for (const Summary& s : kSummaries)
+    for (const SummaryInfo& s : summaries())
         menuItem(exhibit, u(s.entry), a(s.name));
 
     QMenu* print = menuBar()->addMenu(u("打印制表"));
     print->setObjectName(QStringLiteral("N_Print"));
-    menuItem(print, u("客户基本资料打印"), a("PreviewCustBasic"));
-    menuItem(print, u("客户信封标签打印"), a("PreviewCustBar"));
-    menuItem(print, u("信封打印"), a("PreviewCustEnv"));
+    menuItem(print, u("客户基本资料打印"), a(n::PreviewCustBasic));
+    menuItem(print, u("客户信封标签打印"), a(n::PreviewCustBar));
+    menuItem(print, u("信封打印"), a(n::PreviewCustEnv));
 
     QMenu* tools = menuBar()->addMenu(u("实用工具"));
     tools->setObjectName(QStringLiteral("N_Tools"));
@@ -370,7 +378,9 @@ void TFrm_Main::fillWindowMenu()
         ui::desktop().openUrl(QUrl(QStringLiteral("https://www.veloran.com/")));
     });
     m_windowMenu->addSeparator();
-    handlerItem(m_windowMenu, QStringLiteral("N_About"), u("关于系统"), [this] { about(); });
+    const QString about = name(n::TFrm_Splash);
+    handlerItem(m_windowMenu, QStringLiteral("N_About"), u("关于系统"),
+                [this, about] { showModal(about); }, {about});
 
     const QList<QMdiSubWindow*> children = m_mdi->subWindowList();
     if (!children.isEmpty())
@@ -410,8 +420,8 @@ void TFrm_Main::createToolBar()
         if (QWidget* w = bar->widgetForAction(a))
             w->setFixedSize(kToolButtonSize);
     };
-    button("A_Nav");
-    button("A_ReLogin"); // shows "注销", hint "重新登录"
+    button(n::A_Nav);
+    button(n::A_ReLogin); // shows "注销", hint "重新登录"
     bar->addSeparator();
 
     auto* projectLabel = new QLabel(u("项目组"), bar);
@@ -469,8 +479,8 @@ void TFrm_Main::createToolBar()
         });
     }
     bar->addSeparator();
-    button("SearchCust");
-    button("A_Exit");
+    button(n::SearchCust);
+    button(n::A_Exit);
 
     auto* awoke = new QWidget(bar);
     awoke->setObjectName(QStringLiteral("Pnl_Awoke"));
@@ -492,34 +502,34 @@ void TFrm_Main::createToolBar()
 void TFrm_Main::createNavigationBar()
 {
     m_nav = new NavigationBar(this);
-    const auto a = [this](const char* name) { return action(QString::fromLatin1(name)); };
+    const auto a = [this](const char* command) { return action(QString::fromLatin1(command)); };
     const QString customers = QStringLiteral("G_Customers");
     m_nav->addGroup(customers, u("客户管理"), true);
-    navItem(customers, u("客户列表"), a("Cust_CustContact"));
-    navItem(customers, u("联系记录"), a("A_Contact"));
-    navItem(customers, u("备忘录"), a("A_History"));
+    navItem(customers, u("客户列表"), a(n::Cust_CustContact));
+    navItem(customers, u("联系记录"), a(n::A_Contact));
+    navItem(customers, u("备忘录"), a(n::A_History));
 
     const QString summaries = QStringLiteral("G_Summaries");
     m_nav->addGroup(summaries, u("展会服务汇总"), true);
-    for (const Summary& s : kSummaries)
+    for (const SummaryInfo& s : client::summaries())
         navItem(summaries, u(s.entry), a(s.name));
 
     const QString data = QStringLiteral("G_CustData");
     m_nav->addGroup(data, u("客户数据操作"), true);
-    navItem(data, u("从Excel导入客户数据"), a("A_Import"));
-    navItem(data, u("导出邮箱网址手机号"), a("ExportEmail"));
-    navItem(data, u("联系活动提醒"), a("A_Awoke"));
-    navItem(data, u("查找重复客户记录"), a("M_Repeat"));
-    navItem(data, u("客户回收站"), a("M_Trash"));
+    navItem(data, u("从Excel导入客户数据"), a(n::A_Import));
+    navItem(data, u("导出邮箱网址手机号"), a(n::ExportEmail));
+    navItem(data, u("联系活动提醒"), a(n::A_Awoke));
+    navItem(data, u("查找重复客户记录"), a(n::M_Repeat));
+    navItem(data, u("客户回收站"), a(n::M_Trash));
 
     const QString system = QStringLiteral("G_System");
     m_nav->addGroup(system, u("系统设置"), false);
-    navItem(system, u("操作权限管理"), a("M_UserList"));
-    navItem(system, u("数据库备份"), a("M_Backup"));
-    navItem(system, u("数据库还原"), a("M_Restore"));
-    navItem(system, u("客户分组设置"), a("M_Category"));
-    navItem(system, u("基本代码设置"), a("M_Other"));
-    navItem(system, u("用户信息设置"), a("M_Company"));
+    navItem(system, u("操作权限管理"), a(n::M_UserList));
+    navItem(system, u("数据库备份"), a(n::M_Backup));
+    navItem(system, u("数据库还原"), a(n::M_Restore));
+    navItem(system, u("客户分组设置"), a(n::M_Category));
+    navItem(system, u("基本代码设置"), a(n::M_Other));
+    navItem(system, u("用户信息设置"), a(n::M_Company));
 }
 
 void TFrm_Main::createStatusBar()

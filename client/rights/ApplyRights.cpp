@@ -1,5 +1,6 @@
 #include "client/rights/ApplyRights.h"
 
+#include "client/core/Names.h"
 #include "client/rights/RoleRules.h"
 
 #include <QAction>
@@ -7,6 +8,8 @@
 namespace crm::client {
 
 namespace {
+
+namespace n = names;
 
 enum class Effect { Enable, Show };
 
@@ -20,62 +23,66 @@ struct RightRule
 // In this order: a command named twice (M_Company, ExportEmail, A_PersonCollect) is decided
 // by its last rule.
 const RightRule kRules[] = {
-    {1, Effect::Enable, {"M_Company", "M_Backup", "M_UserList"}},
-    {1, Effect::Show, {"menu:操作权限管理", "menu:用户信息设置", "menu:数据库备份"}},
-    {2, Effect::Show, {"menu:导入数据"}},
-    {2, Effect::Enable, {"AddCust", "AddContact", "AddSchedule"}},
-    {3, Effect::Enable, {"EditCust", "EditContact", "EditSchedule"}},
-    {4, Effect::Enable, {"DelCust", "DelContact", "DelSchedule"}},
-    {5, Effect::Show, {"SearchCust"}},
-    {6, Effect::Enable, {"PreviewCustBar", "PreviewCust", "PreviewCustEnv", "PreviewCustBasic"}},
-    {7, Effect::Enable, {"ExportCustCSV", "ExportContactCSV", "ExportEmail", "ExportCSVSchedule"}},
-    {9, Effect::Enable, {"M_Category"}},
-    {10, Effect::Enable, {"M_Other"}},
-    {11, Effect::Enable, {"Remove"}},
-    {12, Effect::Enable, {"BatchEdit"}},
-    {13, Effect::Enable, {"M_Repeat"}},
-    {14, Effect::Enable, {"M_Trash"}},
-    {15, Effect::Enable, {"A_PassWord"}},
-    {16, Effect::Enable, {"M_Company"}},
-    {17, Effect::Enable, {"A_SHe", "A_SH1"}},
-    {47, Effect::Enable, {"A_GXiang"}},
-    {18, Effect::Enable, {"A_Import"}},
-    {19, Effect::Enable, {"menu:报表打印设置"}},
-    {20, Effect::Enable, {"ExportEmail"}},
-    {41, Effect::Enable, {"A_Contact"}},
-    {42, Effect::Enable, {"A_History"}},
-    {43, Effect::Enable, {"A_Fax"}},
-    {44, Effect::Enable, {"A_HuiKan"}},
-    {45, Effect::Enable, {"EditCltName"}},
-    {22, Effect::Enable, {"A_Exhibit"}},
-    {28, Effect::Enable, {"A_PayType"}},
-    {29, Effect::Enable, {"menu:基本资料"}},
-    {30, Effect::Enable, {"A_MeiBan"}},
-    {31, Effect::Enable, {"A_Picture"}},
-    {32, Effect::Enable, {"A_ExhibitCollect"}},
-    {46, Effect::Enable, {"A_ExhibitCollect1"}},
-    {33, Effect::Enable, {"A_HuiKanCollect", "A_PersonCollect"}},
-    {34, Effect::Enable, {"A_CommunionCollect"}},
-    {35, Effect::Enable, {"A_ExhibitToolCollect"}},
-    {36, Effect::Enable, {"A_HotelCollect"}},
-    {37, Effect::Enable, {"A_FinanceCollect"}},
-    {38, Effect::Enable, {"A_BoardCollect"}},
-    {51, Effect::Enable, {"A_PersonCollect"}},
-    {52, Effect::Enable, {"A_PersonDtlCollect"}},
-    {53, Effect::Enable, {"A_BuildCollect"}},
-    {54, Effect::Enable, {"A_OtherCollect"}},
-    {39, Effect::Enable, {"ShowGridCust", "ShowGridContact"}},
-    {40, Effect::Enable, {"SaveToGridCust", "SaveToGridContact"}},
+    {1, Effect::Enable, {n::M_Company, n::M_Backup, n::M_UserList}},
+    {1, Effect::Show, {n::MenuUserRights, n::MenuCompanyInfo, n::MenuBackup}},
+    {2, Effect::Show, {n::MenuImport}},
+    {2, Effect::Enable, {n::AddCust, n::AddContact, n::AddSchedule}},
+    {3, Effect::Enable, {n::EditCust, n::EditContact, n::EditSchedule}},
+    {4, Effect::Enable, {n::DelCust, n::DelContact, n::DelSchedule}},
+    {5, Effect::Show, {n::SearchCust}},
+    {6,
+     Effect::Enable,
+     {n::PreviewCustBar, n::PreviewCust, n::PreviewCustEnv, n::PreviewCustBasic}},
+    {7,
+     Effect::Enable,
+     {n::ExportCustCSV, n::ExportContactCSV, n::ExportEmail, n::ExportCSVSchedule}},
+    {9, Effect::Enable, {n::M_Category}},
+    {10, Effect::Enable, {n::M_Other}},
+    {11, Effect::Enable, {n::Remove}},
+    {12, Effect::Enable, {n::BatchEdit}},
+    {13, Effect::Enable, {n::M_Repeat}},
+    {14, Effect::Enable, {n::M_Trash}},
+    {15, Effect::Enable, {n::A_PassWord}},
+    {16, Effect::Enable, {n::M_Company}},
+    {17, Effect::Enable, {n::A_SHe, n::A_SH1}},
+    {47, Effect::Enable, {n::A_GXiang}},
+    {18, Effect::Enable, {n::A_Import}},
+    {19, Effect::Enable, {n::MenuReportSetup}},
+    {20, Effect::Enable, {n::ExportEmail}},
+    {41, Effect::Enable, {n::A_Contact}},
+    {42, Effect::Enable, {n::A_History}},
+    {43, Effect::Enable, {n::A_Fax}},
+    {44, Effect::Enable, {n::A_HuiKan}},
+    {45, Effect::Enable, {n::EditCltName}},
+    {22, Effect::Enable, {n::A_Exhibit}},
+    {28, Effect::Enable, {n::A_PayType}},
+    {29, Effect::Enable, {n::MenuBasicData}},
+    {30, Effect::Enable, {n::A_MeiBan}},
+    {31, Effect::Enable, {n::A_Picture}},
+    {32, Effect::Enable, {n::A_ExhibitCollect}},
+    {46, Effect::Enable, {n::A_ExhibitCollect1}},
+    {33, Effect::Enable, {n::A_HuiKanCollect, n::A_PersonCollect}},
+    {34, Effect::Enable, {n::A_CommunionCollect}},
+    {35, Effect::Enable, {n::A_ExhibitToolCollect}},
+    {36, Effect::Enable, {n::A_HotelCollect}},
+    {37, Effect::Enable, {n::A_FinanceCollect}},
+    {38, Effect::Enable, {n::A_BoardCollect}},
+    {51, Effect::Enable, {n::A_PersonCollect}},
+    {52, Effect::Enable, {n::A_PersonDtlCollect}},
+    {53, Effect::Enable, {n::A_BuildCollect}},
+    {54, Effect::Enable, {n::A_OtherCollect}},
+    {39, Effect::Enable, {n::ShowGridCust, n::ShowGridContact}},
+    {40, Effect::Enable, {n::SaveToGridCust, n::SaveToGridContact}},
 };
 
 // Catalogue entries, meetings, rental, building, hotel, other fees and finance; booths, staff
 // and memos are left as they are.
 const char* const kServiceRecordCommands[] = {
-    "AddHuiKan",    "EditHuiKan",     "DelHuiKan",       "AddCommunion",   "EditCommunion",
-    "DelCommunion", "AddExhibitTool", "EditExhibitTool", "DelExhibitTool", "AddBuild",
-    "EditBuild",    "DelBuild",       "AddHotel",        "EditHotel",      "DelHotel",
-    "AddOther",     "EditOther",      "DelOther",        "AddFinance",     "EditFinance",
-    "DelFinance",
+    n::AddHuiKan,    n::EditHuiKan,     n::DelHuiKan,       n::AddCommunion,   n::EditCommunion,
+    n::DelCommunion, n::AddExhibitTool, n::EditExhibitTool, n::DelExhibitTool, n::AddBuild,
+    n::EditBuild,    n::DelBuild,       n::AddHotel,        n::EditHotel,      n::DelHotel,
+    n::AddOther,     n::EditOther,      n::DelOther,        n::AddFinance,     n::EditFinance,
+    n::DelFinance,
 };
 
 class Commands
@@ -127,16 +134,16 @@ void applyRightsToCommands(const SessionContext& session, const ActionLookup& lo
 
     if (session.roleName == roles::superAdmin()) {
         for (const char* name :
-             {"M_Backup", "M_Restore", "EditCltName", "A_ExhibitCollect1", "A_GXiang"})
+             {n::M_Backup, n::M_Restore, n::EditCltName, n::A_ExhibitCollect1, n::A_GXiang})
             commands.enable(name, true);
     } else {
-        commands.enable("M_Backup", false);
-        commands.enable("M_Restore", false);
+        commands.enable(n::M_Backup, false);
+        commands.enable(n::M_Restore, false);
     }
 
-    commands.show("menu:展会相关代码", !isPlainUser);
+    commands.show(n::MenuExhibitCodes, !isPlainUser);
     if (isPlainUser)
-        commands.show("SearchCust", false);
+        commands.show(n::SearchCust, false);
 }
 
 void ApplyRights(db::Connection& conn, SessionContext& session, const ActionLookup& lookup,

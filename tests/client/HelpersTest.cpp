@@ -57,20 +57,20 @@ TEST(ShowChildOnce, OneWindowPerClassBroughtBackFromMinimised)
     QMdiArea area;
     area.resize(600, 400);
     area.show();
-    QPointer<Child> ref;
+    QPointer<QWidget> ref;
     int made = 0;
     auto make = [&] {
         ++made;
         return new Child;
     };
-    Child* first = ShowChildOnce(area, ref, make);
+    QWidget* first = ShowChildOnce(area, "Child", ref, make);
     EXPECT_EQ(ref, first);
-    QPointer<OtherChild> other;
-    ShowChildOnce(area, other);
+    QPointer<QWidget> other;
+    ShowChildOnce(area, "OtherChild", other, [] { return new OtherChild; });
     first->parentWidget()->showMinimized();
 
-    ref = nullptr;
-    Child* second = ShowChildOnce(area, ref, make);
+    ref = nullptr; // found by its class name
+    QWidget* second = ShowChildOnce(area, "Child", ref, make);
     EXPECT_EQ(second, first);
     EXPECT_EQ(ref, first);
     EXPECT_EQ(made, 1);
@@ -82,8 +82,11 @@ TEST(ShowChildOnce, OneWindowPerClassBroughtBackFromMinimised)
     first->parentWidget()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(ref.isNull());
-    ShowChildOnce(area, ref, make);
+    ShowChildOnce(area, "Child", ref, make);
     EXPECT_EQ(made, 2);
+    // Nothing registered to make: no window.
+    QPointer<QWidget> none;
+    EXPECT_EQ(ShowChildOnce(area, "Missing", none, [] { return nullptr; }), nullptr);
 }
 
 TEST(StripeGridColumns, EvenColumnsTakeTheFaceColourOddOnesWhite)

@@ -1,3 +1,4 @@
+#include "client/app/Registration.h"
 #include "client/core/TFrm_Data.h"
 #include "client/core/Termination.h"
 #include "client/main/NavigationBar.h"
@@ -247,7 +248,7 @@ TEST_P(MainFrame, ModuleSwitchesShowOnlyTheSummariesInUse)
 TEST_P(MainFrame, SettingsWindowAppliesTheModuleSwitchesAtOnce)
 {
     open();
-    main->windows() = ClientWindows();
+    main->windows().clear();
     registerClientWindows(main->windows()); // the real settings window
     ports.onNextDialog([](QDialog& d) {
         d.findChild<QCheckBox*>("chk_UseHuikan")->setChecked(false);
@@ -559,18 +560,20 @@ TEST_P(MainFrame, CommandsOpenTheirWindowsOnlyOnceTheyExist)
         {"A_ExhibitCollect1", "TFrm_CollectExhibit1", {}},
     };
     const auto trigger = [this](const char* name) {
-        QAction* a = action(name) ? action(name) : main->findChild<QAction*>(name);
+        QAction* a = main->findChild<QAction*>(name);
         ASSERT_NE(a, nullptr) << name;
         a->trigger();
     };
 
-    // Not built yet: the commands do nothing visible.
+    // Not built yet: the commands are disabled and do nothing.
     open();
-    main->windows() = ClientWindows();
+    main->windows().clear();
     main->closeChildWindows();
     processDeletes();
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        EXPECT_FALSE(main->findChild<QAction*>(c.command)->isEnabled()) << c.command;
         trigger(c.command);
+    }
     action("SearchCust")->trigger();
     EXPECT_TRUE(main->mdiArea().subWindowList().isEmpty());
     EXPECT_TRUE(ports.shown.empty()) << ports.lastText().toStdString();
@@ -606,13 +609,13 @@ TEST_P(MainFrame, AWindowThatFailsToOpenIsReportedWhereverItIsOpenedFrom)
     main->pollReminders();
     ASSERT_FALSE(main->reminders().isEmpty());
     const auto fail = [] { throw std::runtime_error("window failed"); };
-    main->windows().setModal("TFrm_PickCode", [fail](TFrm_Main&, const QVariant&) -> QDialog* {
+    main->windows().setModal("TFrm_PickCode", [fail](WindowHost&, const QVariant&) -> QDialog* {
         fail();
         return nullptr;
     });
     main->windows().setModal("TFrm_Awoke", main->windows().modal("TFrm_PickCode"));
-    main->windows().setRoutine("N_DesignEnvelope", [fail](TFrm_Main&) { fail(); });
-    main->windows().setChild("Tfrm_AwokeDtl", [fail](TFrm_Main&) -> QWidget* {
+    main->windows().setRoutine("N_DesignEnvelope", [fail](WindowHost&) { fail(); });
+    main->windows().setChild("Tfrm_AwokeDtl", [fail](WindowHost&) -> QWidget* {
         fail();
         return nullptr;
     });

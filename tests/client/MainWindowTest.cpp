@@ -1,18 +1,26 @@
+#include "client/app/Registration.h"
 #include "client/core/BuildInfo.h"
+#include "client/core/RecordKinds.h"
 #include "client/core/TFrm_Data.h"
 #include "client/core/TFrm_Login.h"
 #include "client/core/Termination.h"
 #include "client/main/TFrm_Main.h"
+#include "client/rights/ApplyRights.h"
 #include "common/OnlineSessions.h"
 #include "common/SqlText.h"
 #include "tests/client/support/ClientTest.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPushButton>
+#include <QTabWidget>
+
+#include <stdexcept>
 
 using namespace crm;
 using namespace crm::client;
@@ -152,6 +160,143 @@ TEST_P(MainWindow, NormalEndLogsTheUserOut)
     EXPECT_EQ(checkFromElsewhere("Admin"), 1);
 }
 
+// The main window as the program builds it: every folder's windows registered, the console
+// running, logged in as Admin with every right.
+class RealMainWindow : public MainWindow
+{
+protected:
+    void SetUp() override
+    {
+        MainWindow::SetUp();
+        registerClientWindows(main->windows());
+        startConsole();
+        main->session().roleName = "超级管理员";
+        main->show();
+        main->ApplyRights();
+    }
+    bool enabled(const QString& name) const { return main->findChild<QAction*>(name)->isEnabled(); }
+    // Every action a user can trigger: commands, menu and navigation entries; submenus and the
+    // widgets' own actions are not commands.
+    QList<QAction*> commands() const
+    {
+        QList<QAction*> out;
+        for (QAction* a : main->findChildren<QAction*>())
+            if (!a->objectName().isEmpty() && !a->objectName().startsWith("_q_") && !a->menu() &&
+                !a->isSeparator())
+                out << a;
+        return out;
+    }
+};
+
+TEST_P(RealMainWindow, EveryNameInEveryTableResolves)
+{
+    // Building the frame resolved the menus, the tool bar and the navigation bar; the rights of
+    // both role branches and the module switches look up every name they hold.
+    EXPECT_NO_THROW(main->ApplyRights());
+    main->session().roleName = "普通用户";
+    EXPECT_NO_THROW(main->ApplyRights());
+    EXPECT_NO_THROW(main->applyModuleSwitches());
+    for (const RecordKindInfo& k : recordKinds()) {
+        EXPECT_NO_THROW(data->dataset(k.dataset)) << k.dataset;
+        if (k.hasCommands()) {
+            for (const char* name : {k.add.name, k.edit.name, k.del.name})
+                EXPECT_NO_THROW(main->action(name)) << name;
+        }
+    }
+    for (const SummaryInfo& s : summaries())
+        EXPECT_NO_THROW(main->action(s.name)) << s.name;
+    EXPECT_THROW(main->action("AddCustomer"), std::out_of_range);
+    EXPECT_THROW(data->dataset("Qry_Customer"), db::DbError);
+}
+
+TEST_P(RealMainWindow, EveryEnabledCommandDoesSomething)
+{
+    QFile guide(folder() + "/Help.html");
+    ASSERT_TRUE(guide.open(QIODevice::WriteOnly));
+    guide.close();
+    ports.installedPrograms = {"kcalc", "mousepad"};
+    QStringList ran;
+    for (QAction* a : commands()) {
+        // A right the customer editor reads, not a command.
+        if (!a->isEnabled() || a->objectName() == "EditCltName")
+            continue;
+        const auto before =
+            std::tuple(ports.shown.size(), ports.dialogsShown.size(), ports.openedUrls.size(),
+                       ports.startedPrograms.size(), main->navigationVisible());
+        ports.answerNext(QMessageBox::Cancel); // the exit question: stay
+        a->trigger();
+        const bool quit = terminationRequested();
+        clearTermination();
+        ports.answers.clear();
+        const auto after =
+            std::tuple(ports.shown.size(), ports.dialogsShown.size(), ports.openedUrls.size(),
+                       ports.startedPrograms.size(), main->navigationVisible());
+        EXPECT_TRUE(quit || after != before) << a->objectName().toStdString() << " did nothing";
+        ran << a->objectName();
+    }
+    // The windows built so far open from the frame.
+    for (const char* name : {"M_UserList", "A_PassWord", "M_Company", "A_ReLogin", "N_About"})
+        EXPECT_TRUE(ran.contains(name)) << name;
+    EXPECT_TRUE(ports.dialogsShown.contains("crm::client::TFrm_UserList"));
+    EXPECT_TRUE(ports.dialogsShown.contains("crm::client::TFrm_ChangePass"));
+    EXPECT_TRUE(ports.dialogsShown.contains("crm::client::TFrm_Softinfo"));
+    EXPECT_TRUE(ports.dialogsShown.contains("crm::client::TFrm_Login"));
+    // Commands whose windows are not built yet are not offered.
+    for (const char* name : {"A_Awoke", "N_Code10", "A_ExhibitCollect", "SearchCust",
+                             "Cust_CustContact", "AddCust", "M_Backup"})
+        EXPECT_FALSE(ran.contains(name)) << name;
+}
+
+TEST_P(RealMainWindow, TheRightsEditorOpensFromTheUserList)
+{
+    QString editorTitle;
+    ports.onNextDialog([&](QDialog& list) {
+        list.findChild<QTabWidget*>("PageControl1")->setCurrentIndex(0);
+        ports.onNextDialog([&](QDialog& editor) {
+            editorTitle = editor.windowTitle();
+            return int(QDialog::Rejected);
+        });
+        list.findChild<QPushButton*>("Btn_New")->click();
+        return int(QDialog::Rejected);
+    });
+    main->action("M_UserList")->trigger();
+    EXPECT_EQ(ports.dialogsShown,
+              (QStringList{"crm::client::TFrm_UserList", "crm::client::TFrm_UserRight"}));
+    EXPECT_FALSE(editorTitle.isEmpty());
+    EXPECT_TRUE(ports.shown.empty()) << ports.lastText().toStdString();
+}
+
+TEST_P(RealMainWindow, ACommandWithoutItsWindowStaysDisabledUntilItIsRegistered)
+{
+    // Admin holds every right.
+    main->applyModuleSwitches();
+    for (const char* name : {"M_Category", "mnu_M_Category", "nav_M_Category", "N_Code10",
+                             "A_ExhibitCollect", "nav_A_ExhibitCollect", "DelContact"})
+        EXPECT_FALSE(enabled(name)) << name;
+
+    // Once registered, the rights decide again, also those applied while it was missing.
+    main->windows().setModal("TFrm_Tree", [](WindowHost&, const QVariant&) { return new QDialog; });
+    EXPECT_TRUE(enabled("M_Category"));
+    EXPECT_TRUE(enabled("mnu_M_Category"));
+    EXPECT_TRUE(enabled("nav_M_Category"));
+    main->session().rights[9] = false;
+    applyRightsToCommands(
+        main->session(), [this](const QString& n) { return main->action(n); }, main->industry());
+    EXPECT_FALSE(enabled("M_Category"));
+    main->session().rights[9] = true;
+    applyRightsToCommands(
+        main->session(), [this](const QString& n) { return main->action(n); }, main->industry());
+    EXPECT_TRUE(enabled("M_Category"));
+
+    // A command that needs two windows waits for both.
+    main->windows().setModal("TFrm_S_Cust",
+                             [](WindowHost&, const QVariant&) { return new QDialog; });
+    EXPECT_FALSE(enabled("SearchCust"));
+    main->windows().setChild("TFrm_Custom", [](WindowHost&) { return new QWidget; });
+    EXPECT_TRUE(enabled("SearchCust"));
+}
+
 CRM_ON_BOTH_ENGINES(MainWindow);
+CRM_ON_BOTH_ENGINES(RealMainWindow);
 
 } // namespace

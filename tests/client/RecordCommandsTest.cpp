@@ -262,7 +262,7 @@ TEST_P(RecordCommand, CustomerCommandsActOnlyInTheCentre)
     // The editor opens with the centre's tab captions on its own tabs.
     centre()->captions["Tab_Fcust"] = "分公司[2]";
     QMap<QString, QString> editorTabs;
-    main->windows().setModal("TFrm_AddCust", [this](TFrm_Main&, const QVariant& mode) {
+    main->windows().setModal("TFrm_AddCust", [this](WindowHost&, const QVariant& mode) {
         windows->opened.push_back({"TFrm_AddCust", mode});
         return new test::StandInCustomerEditor(*data, false, false, "甲公司");
     });

@@ -1,6 +1,7 @@
 #include "tests/client/support/FrameTest.h"
 
-#include "client/main/RecordCommands.h"
+#include "client/app/Registration.h"
+#include "client/core/RecordKinds.h"
 
 #include <QCoreApplication>
 #include <QMdiArea>
@@ -18,12 +19,13 @@ const char* const kModalWindows[] = {
     "TFrm_Del",        "TFrm_S_Cust",
 };
 
-const char* const kChildWindows[] = {
-    "TFrm_Schedule",           "TFrm_Daily",          "Tfrm_AwokeDtl",
-    "TFrm_CollectExhibit",     "TFrm_CollectBoard",   "TFrm_CollectHuiKan",
-    "TFrm_CollectCommunion",   "TFrm_CollectPerson",  "TFrm_CollectPersonDtl",
-    "TFrm_CollectExhibitTool", "TFrm_CollectBuild",   "TFrm_CollectHotel",
-    "TFrm_CollectOther",       "TFrm_CollectFinance", "TFrm_CollectExhibit1",
+const char* const kChildWindows[] = {"TFrm_Schedule", "TFrm_Daily", "Tfrm_AwokeDtl"};
+
+const char* const kRoutines[] = {
+    "M_Backup",         "M_Restore",        "A_Import",          "ExportEmail",
+    "ExportCustCSV",    "ExportContactCSV", "ExportCSVSchedule", "PreviewCust",
+    "PreviewCustBasic", "PreviewCustBar",   "PreviewCustEnv",    "A_HuiKan",
+    "N_DesignEnvelope", "N_DesignLabel",    "N_DesignCustBasic",
 };
 
 } // namespace
@@ -71,13 +73,20 @@ client::TFrm_Main& FrameTest::open(const QString& industry, const QString& user)
 
 void FrameTest::registerStandIns()
 {
+    // The windows built so far, then a stand-in for every window a command opens.
+    client::registerClientWindows(main->windows());
     for (const char* c : kModalWindows)
         windows->modal(c);
     for (const char* c : kChildWindows)
         windows->child(c);
+    for (const client::SummaryInfo& s : client::summaries())
+        windows->child(s.window);
+    for (const char* r : kRoutines)
+        windows->routine(r);
     for (const client::RecordKindInfo& k : client::recordKinds())
-        windows->modal(k.editor);
-    main->windows().setChild("TFrm_Custom", [this](client::TFrm_Main&) {
+        if (k.editor)
+            windows->modal(k.editor);
+    main->windows().setChild("TFrm_Custom", [this](client::WindowHost&) {
         windows->opened.push_back({"TFrm_Custom", {}});
         return new StandInCentre(*data);
     });

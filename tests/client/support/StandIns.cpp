@@ -39,7 +39,7 @@ StandInCustomerEditor::~StandInCustomerEditor()
 void WindowRecorder::modal(const QString& windowClass)
 {
     m_main.windows().setModal(windowClass,
-                              [this, windowClass](client::TFrm_Main&, const QVariant& argument) {
+                              [this, windowClass](client::WindowHost&, const QVariant& argument) {
                                   opened.push_back({windowClass, argument});
                                   auto* dialog = new QDialog;
                                   dialog->setObjectName(windowClass);
@@ -55,12 +55,19 @@ void WindowRecorder::modals(const QStringList& windowClasses)
 
 void WindowRecorder::child(const QString& windowClass)
 {
-    m_main.windows().setChild(windowClass, [this, windowClass](client::TFrm_Main&) {
+    m_main.windows().setChild(windowClass, [this, windowClass](client::WindowHost&) {
         opened.push_back({windowClass, {}});
         auto* w = new QWidget;
         w->setObjectName(windowClass);
         w->setWindowTitle(windowClass);
         return w;
+    });
+}
+
+void WindowRecorder::routine(const QString& command)
+{
+    m_main.windows().setRoutine(command, [this, command](client::WindowHost&) {
+        opened.push_back({command, {}});
     });
 }
 

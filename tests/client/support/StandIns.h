@@ -64,8 +64,8 @@ public:
     QMap<QString, QString> captions;
 };
 
-// Stand-ins for the windows the main window's commands open: each showing is recorded with
-// the argument the command handed over.
+// Stand-ins for the windows the main window's commands open and its routines: each showing
+// or run is recorded with the argument the command handed over.
 class WindowRecorder
 {
 public:
@@ -80,6 +80,8 @@ public:
     void modal(const QString& windowClass);
     void modals(const QStringList& windowClasses);
     void child(const QString& windowClass);
+    // A routine recorded under its command's name.
+    void routine(const QString& command);
     QStringList classes() const;
     void clear() { opened.clear(); }
 

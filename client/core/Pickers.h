@@ -1,0 +1,140 @@
+#pragma once
+
+#include "client/core/Modal.h"
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace crm::client {
+
+class WindowHost;
+
+// What the pickers return. A caller writes the values into its own fields.
+struct PickedCustomer
+{
+    QString code = {}; // CustCode
+    QString name = {}; // Company
+};
+
+struct PickedCode
+{
+    QString text = {}; // the picked entry, or the entries of a multiple choice joined
+};
+
+struct PickedGroup
+{
+    QString code = {}; // the group's code, trimmed
+    QString name = {};
+    QString project = {};
+};
+
+struct PickedFolder
+{
+    qint64 id = 0;
+    QString name = {};
+};
+
+struct PickedExhibition
+{
+    QString code = {};
+    QString name = {};
+};
+
+struct PickedUsers
+{
+    QStringList names = {}; // in list order
+};
+
+// What a caller hands a picker.
+struct CodePickRequest
+{
+    QString kind = {};         // the code table's item number ("1", "10", ...)
+    bool multiple = false;     // more than one entry may be picked
+    QString current = {};      // the field's text
+    QString projectGroup = {}; // limits the entries to those of a project group; empty: all
+};
+
+struct CustomerPickRequest
+{
+    QString extraCondition = {}; // appended to the picker's own condition
+};
+
+struct GroupPickRequest
+{
+};
+
+struct FolderPickRequest
+{
+};
+
+struct ExhibitionPickRequest
+{
+};
+
+struct UsersPickRequest
+{
+    QStringList checked = {}; // names ticked when the picker opens
+};
+
+// A typed picker: a function that runs a modal window and returns the value picked, or nothing
+// when the window was cancelled. The subsystem that builds the window fills the slot; a caller
+// of an empty slot is told so loudly, since a field offering a picker that does not exist is a
+// fault of the build.
+template <class Result, class Request> class Picker
+{
+public:
+    using Function = std::function<std::optional<Result>(WindowHost&, const Request&)>;
+
+    explicit Picker(const char* name) : m_name(name) {}
+
+    void set(Function run) { m_run = std::move(run); }
+    bool registered() const { return bool(m_run); }
+
+    // The picker over a dialog class: make(host, request) builds it (a std::unique_ptr), it is
+    // shown through the dialog port (runModal), and extract(dialog) reads the value when the
+    // dialog was accepted. extract may return a Result or a std::optional<Result>.
+    template <class Make, class Extract> void setDialog(Make make, Extract extract)
+    {
+        m_run = [make = std::move(make), extract = std::move(extract)](
+                    WindowHost& host, const Request& request) -> std::optional<Result> {
+            auto dialog = make(host, request);
+            using Dialog = typename decltype(dialog)::element_type;
+            std::optional<Result> picked;
+            runModal(dialog.release(), {}, [&](QDialog& d, int result) {
+                if (result == QDialog::Accepted)
+                    picked = extract(static_cast<Dialog&>(d));
+            });
+            return picked;
+        };
+    }
+
+    std::optional<Result> operator()(WindowHost& host, const Request& request = {}) const
+    {
+        if (!m_run)
+            throw std::logic_error(std::string("no picker registered for ") + m_name);
+        return m_run(host, request);
+    }
+
+private:
+    const char* m_name;
+    Function m_run;
+};
+
+// Every picker of the client, one typed slot each.
+struct Pickers
+{
+    Picker<PickedCustomer, CustomerPickRequest> customer{"customer"};
+    Picker<PickedCode, CodePickRequest> code{"code"};
+    Picker<PickedGroup, GroupPickRequest> group{"group"};
+    Picker<PickedFolder, FolderPickRequest> favouriteFolder{"favourite folder"};
+    Picker<PickedExhibition, ExhibitionPickRequest> exhibition{"exhibition"};
+    Picker<PickedUsers, UsersPickRequest> users{"users"};
+};
+
+} // namespace crm::client
