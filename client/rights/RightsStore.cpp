@@ -3,6 +3,7 @@
 #include "client/rights/RoleRules.h"
 #include "common/SqlText.h"
 #include "common/db/Dataset.h"
+#include "common/db/DbError.h"
 
 namespace crm::client::rights {
 
@@ -61,10 +62,14 @@ qint64 saveAccount(db::Connection& conn, const AccountChange& change)
     qint64 userId = a.userId;
     db::Transaction t(conn);
     QString oldName = a.name;
-    if (userId != 0)
-        oldName = conn.scalar(QStringLiteral("select UserName from Admin where UserID=") +
-                              sql::num(userId))
-                      .toString();
+    if (userId != 0) {
+        const QVariant stored = conn.scalar(
+            QStringLiteral("select UserName from Admin where UserID=") + sql::num(userId));
+        // Deleted by another client meanwhile: an update would touch nothing and report success.
+        if (stored.isNull())
+            throw db::DbError(QStringLiteral("该用户已被删除"));
+        oldName = stored.toString();
+    }
     writeAccountRow(conn, a, &userId);
     if (change.replacedRights) {
         // Every row goes, not only the listed ones: rows left behind would come first in

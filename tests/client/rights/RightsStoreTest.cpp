@@ -76,6 +76,9 @@ TEST_P(RightsStore, AnAccountIsWrittenWholeWithItsRoleRightsAndGroups)
 
     rights::deleteAccount(conn(), id);
     EXPECT_EQ(footprint("新人"), "|,|,|,|");
+    // Saving an account another client deleted meanwhile fails and writes nothing.
+    EXPECT_THROW(rights::saveAccount(conn(), edit), db::DbError);
+    EXPECT_EQ(footprint("新人"), "|,|,|,|");
 }
 
 TEST_P(RightsStore, AFailedStatementLeavesNothingHalfWritten)
@@ -111,8 +114,9 @@ TEST_P(RightsStore, RoleDefaultsGrantOnlyWhatTheGrantorHolds)
     for (const RightRow& r : rows) {
         SCOPED_TRACE(r.number);
         EXPECT_EQ(r.number, int(&r - rows.data()) + 1);
-        if (r.authority)
+        if (r.authority) {
             EXPECT_TRUE(session.right(r.number));
+        }
     }
     EXPECT_FALSE(rows[2].authority);
     loginAs("Admin");
