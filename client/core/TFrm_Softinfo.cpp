@@ -2,9 +2,9 @@
 
 #include "client/core/BuildInfo.h"
 #include "client/core/Helpers.h"
-#include "common/Gbk.h"
 #include "common/SqlHelpers.h"
 #include "common/SqlText.h"
+#include "common/ui/FormKit.h"
 #include "common/ui/Ports.h"
 
 #include <QCheckBox>
@@ -35,19 +35,12 @@ const QString kNotShown = QStringLiteral(" and F_FieldControl<>'E_Mem' and "
                                          "F_FieldControl<>'E_ExhibitName'");
 const QString kCustomerEditor = QStringLiteral("客户信息");
 
-struct CompanyField
-{
-    const char* column;
-    int bytes;
-};
-const CompanyField kCompanyFields[] = {{"company", 200}, {"regname", 50}, {"address", 200},
-                                       {"postcode", 10}, {"tel", 50},     {"fax", 50}};
-
 const char* const kModuleCaptions[kModuleCount] = {
     "启用参展信息管理", "启用会刊管理", "启用交流会管理",   "启用参展人员管理", "启用展具租赁管理",
     "启用搭建信息管理", "启用宾馆管理", "启用其它费用管理", "启用财务管理"};
 
-// A check list laid out in three columns, row by row.
+// A check list laid out in up to three columns, row by row. A column is never narrower than
+// the longest entry: with long entries the list has fewer columns rather than cut texts.
 class ThreeColumnList : public QListWidget
 {
 public:
@@ -56,30 +49,70 @@ public:
         setFlow(QListView::LeftToRight);
         setWrapping(true);
         setResizeMode(QListView::Adjust);
-        setUniformItemSizes(true);
+        // Not uniform: that would give every entry the size of the first one.
+        setTextElideMode(Qt::ElideNone);
         setToolTip(QStringLiteral("打勾多选确定"));
+    }
+
+    // The width an entry needs: check box, gap, text and the item margins.
+    int entryWidth() const
+    {
+        int text = 0;
+        for (int i = 0; i < count(); ++i)
+            text = qMax(text, fontMetrics().horizontalAdvance(item(i)->text()));
+        return text + style()->pixelMetric(QStyle::PM_IndicatorWidth) +
+               2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 16;
+    }
+
+    void layoutColumns(int width)
+    {
+        // Room for a vertical scroll bar, so that its arrival never drops a column.
+        const int room =
+            width - 2 * frameWidth() - style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 4;
+        const int entry = entryWidth();
+        const int columns = qBound(1, room / qMax(entry, 1), 3);
+        setGridSize(QSize(qMax(room / columns, entry), fontMetrics().height() + 6));
     }
 
 protected:
     void resizeEvent(QResizeEvent* event) override
     {
-        // Room for a vertical scroll bar, so that its arrival never drops a column.
-        const int room = event->size().width() - 2 * frameWidth() -
-                         style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 4;
-        const int width = room / 3;
-        setGridSize(QSize(qMax(width, 40), fontMetrics().height() + 6));
+        layoutColumns(event->size().width());
         QListWidget::resizeEvent(event);
     }
 };
 
-QLineEdit* lineEdit(const char* name)
-{
-    auto* e = new QLineEdit;
-    e->setObjectName(QString::fromLatin1(name));
-    return e;
-}
-
 } // namespace
+
+const ui::BindingTable& TFrm_Softinfo::companyBindings()
+{
+    static const ui::BindingTable table = [] {
+        using ui::BindKind;
+        ui::BindingTable t{
+            {QStringLiteral("Edit_Company"), QStringLiteral("company"), BindKind::Text, 200,
+             QStringLiteral("公司名称")},
+            {QStringLiteral("Edit_RegName"), QStringLiteral("regname"), BindKind::Text, 50,
+             QStringLiteral("联系人")},
+            {QStringLiteral("Edit_Address"), QStringLiteral("address"), BindKind::Text, 200,
+             QStringLiteral("通讯地址")},
+            {QStringLiteral("Edit_PostCode"), QStringLiteral("postcode"), BindKind::Text, 10,
+             QStringLiteral("邮政编码")},
+            {QStringLiteral("Edit_Tel"), QStringLiteral("tel"), BindKind::Text, 50,
+             QStringLiteral("电话")},
+            {QStringLiteral("Edit_Fax"), QStringLiteral("fax"), BindKind::Text, 50,
+             QStringLiteral("传真")},
+            {QStringLiteral("Edit_Day"), QStringLiteral("F_Day"), BindKind::Int, 0,
+             QStringLiteral("默认联系客户的周期")},
+        };
+        for (int i = 0; i < kModuleCount; ++i) {
+            const QString column = QString::fromLatin1(moduleColumns()[size_t(i)]);
+            t.push_back({QStringLiteral("chk_") + column.mid(2), column, BindKind::Bool, 0,
+                         QString::fromUtf8(kModuleCaptions[i])});
+        }
+        return t;
+    }();
+    return table;
+}
 
 const std::array<const char*, kModuleCount>& TFrm_Softinfo::moduleColumns()
 {
@@ -92,12 +125,14 @@ const std::array<const char*, kModuleCount>& TFrm_Softinfo::moduleColumns()
 TFrm_Softinfo::TFrm_Softinfo(db::Connection& conn, SessionContext& session, QWidget* parent,
                              db::Dataset* companyRecord)
     : QDialog(parent), m_conn(conn), m_session(session), m_company(companyRecord),
-      m_tabs(new QTabWidget(this)), m_name(lineEdit("Edit_Company")),
-      m_contact(lineEdit("Edit_RegName")), m_address(lineEdit("Edit_Address")),
-      m_postcode(lineEdit("Edit_PostCode")), m_tel(lineEdit("Edit_Tel")),
-      m_fax(lineEdit("Edit_Fax")), m_day(new QSpinBox), m_mustList(new ThreeColumnList),
-      m_shownList(new ThreeColumnList), m_ok(new QPushButton(QStringLiteral("确定(&Y)"), this)),
-      m_exit(new QPushButton(QStringLiteral("退出(&E)"), this))
+      m_tabs(new QTabWidget(this)), m_name(ui::lineEdit(QStringLiteral("Edit_Company"))),
+      m_contact(ui::lineEdit(QStringLiteral("Edit_RegName"))),
+      m_address(ui::lineEdit(QStringLiteral("Edit_Address"))),
+      m_postcode(ui::lineEdit(QStringLiteral("Edit_PostCode"))),
+      m_tel(ui::lineEdit(QStringLiteral("Edit_Tel"))),
+      m_fax(ui::lineEdit(QStringLiteral("Edit_Fax"))), m_day(new QSpinBox),
+      m_mustList(new ThreeColumnList), m_shownList(new ThreeColumnList), m_ok(nullptr),
+      m_exit(nullptr)
 {
     setObjectName(QStringLiteral("Frm_Softinfo"));
     setWindowTitle(QStringLiteral("用户信息设置"));
@@ -106,6 +141,8 @@ TFrm_Softinfo::TFrm_Softinfo(db::Connection& conn, SessionContext& session, QWid
         m_company = m_ownRecord.get();
     }
     buildLayout();
+    m_binder = std::make_unique<ui::FormBinder>(*this, companyBindings());
+    m_binder->setMessageCaption(appTitle());
     connect(m_ok, &QPushButton::clicked, this, &TFrm_Softinfo::confirm);
     connect(m_exit, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -168,16 +205,14 @@ void TFrm_Softinfo::buildLayout()
     m_tabs->addTab(must, QStringLiteral("界面必输项控制(打勾必输)"));
     m_tabs->addTab(shown, QStringLiteral("新增界面字段显示控制(打勾则显示)"));
 
-    m_ok->setObjectName(QStringLiteral("Btn_OK"));
-    m_ok->setDefault(true);
-    m_exit->setObjectName(QStringLiteral("Btn_Exit"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_exit);
+    ui::ButtonRow buttons;
+    m_ok = buttons.add(QStringLiteral("Btn_OK"), QStringLiteral("确定(&Y)"),
+                       ui::ButtonRole::Default, this);
+    m_exit = buttons.add(QStringLiteral("Btn_Exit"), QStringLiteral("退出(&E)"),
+                         ui::ButtonRole::Normal, this);
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(m_tabs);
-    outer->addLayout(buttons);
+    outer->addLayout(buttons.layout());
 }
 
 int TFrm_Softinfo::showModal(db::Connection& conn, SessionContext& session, QWidget* parent,
@@ -200,6 +235,9 @@ void TFrm_Softinfo::prepare()
     fillCompany();
     fillMustFields();
     fillShownFields();
+    // The entries are known now: columns as wide as the longest one.
+    for (QListWidget* list : {m_mustList, m_shownList})
+        static_cast<ThreeColumnList*>(list)->layoutColumns(list->width());
 }
 
 void TFrm_Softinfo::fillCompany()
@@ -208,13 +246,7 @@ void TFrm_Softinfo::fillCompany()
         OpenSql(QStringLiteral("select * from Info order by F_ID"), *m_company);
     else if (!m_company->isOpen())
         m_company->open();
-    QLineEdit* const edits[] = {m_name, m_contact, m_address, m_postcode, m_tel, m_fax};
-    for (size_t i = 0; i < std::size(kCompanyFields); ++i)
-        edits[i]->setText(m_company->fieldText(QString::fromLatin1(kCompanyFields[i].column)));
-    m_day->setValue(m_company->field(QStringLiteral("F_Day")).toInt());
-    for (int i = 0; i < kModuleCount; ++i)
-        m_modules[size_t(i)]->setChecked(
-            m_company->field(QString::fromLatin1(moduleColumns()[size_t(i)])).toInt() != 0);
+    m_binder->load(*m_company);
 }
 
 namespace {
@@ -270,14 +302,7 @@ void TFrm_Softinfo::writeCompany()
 {
     db::Dataset& info = *m_company;
     info.edit();
-    QLineEdit* const edits[] = {m_name, m_contact, m_address, m_postcode, m_tel, m_fax};
-    for (size_t i = 0; i < std::size(kCompanyFields); ++i)
-        info.setField(QString::fromLatin1(kCompanyFields[i].column),
-                      gbk::leftBytes(edits[i]->text().trimmed(), kCompanyFields[i].bytes));
-    info.setField(QStringLiteral("F_Day"), m_day->value());
-    for (int i = 0; i < kModuleCount; ++i)
-        info.setField(QString::fromLatin1(moduleColumns()[size_t(i)]),
-                      m_modules[size_t(i)]->isChecked() ? 1 : 0);
+    m_binder->store(info);
     info.post();
 }
 
@@ -331,6 +356,8 @@ void TFrm_Softinfo::restoreCompany()
 
 void TFrm_Softinfo::confirm()
 {
+    if (!m_binder->validate(this))
+        return;
     QString refusal;
     try {
         db::Transaction t(m_conn);

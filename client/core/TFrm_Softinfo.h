@@ -3,6 +3,7 @@
 #include "client/core/SessionContext.h"
 #include "common/db/Connection.h"
 #include "common/db/Dataset.h"
+#include "common/ui/FieldBinding.h"
 
 #include <QDialog>
 
@@ -44,6 +45,8 @@ public:
 
     // The Info columns of the nine switches, in the session's module order.
     static const std::array<const char*, kModuleCount>& moduleColumns();
+    // The company record's fields: control, column, kind, byte limit, caption.
+    static const ui::BindingTable& companyBindings();
 
 public Q_SLOTS:
     void confirm(); // "确定(&Y)"
@@ -86,6 +89,7 @@ private:
     QListWidget* m_shownList;
     QPushButton* m_ok;
     QPushButton* m_exit;
+    std::unique_ptr<ui::FormBinder> m_binder;
 };
 
 } // namespace crm::client

@@ -13,8 +13,9 @@ struct RightRow
     qint64 id = 0;    // UserAuthorityID or F_ID
     QString function; // FunctionName
     bool authority = false;
-    bool stored = false; // Authority as last read or written
-    int number = 0;      // the right number: position among all the user's rows by identity
+    bool stored = false;  // Authority as last read or written
+    int number = 0;       // the right number: position among all the user's rows by identity
+    QString productLines; // F_XTProdKind: "BASEKIT,EXPOKIT,"
 };
 
 // The rights grid: the function name (read-only) and the right as a check box. Changes stay

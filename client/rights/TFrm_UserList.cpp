@@ -2,10 +2,12 @@
 
 #include "client/core/BuildInfo.h"
 #include "client/core/Helpers.h"
+#include "client/rights/RightsStore.h"
 #include "client/rights/RoleRules.h"
 #include "client/rights/TFrm_UserRight.h"
 #include "common/SqlHelpers.h"
 #include "common/SqlText.h"
+#include "common/ui/FormKit.h"
 #include "common/ui/Ports.h"
 
 #include <QAction>
@@ -73,10 +75,7 @@ TFrm_UserList::TFrm_UserList(db::Connection& conn, SessionContext& session, QWid
       m_roles(listView(
           "ListView_Part",
           {QStringLiteral("编号"), QStringLiteral("角色名称"), QStringLiteral("角色描述")}, this)),
-      m_delete(new QPushButton(QStringLiteral("删除&D"), this)),
-      m_new(new QPushButton(QStringLiteral("新建&A"), this)),
-      m_edit(new QPushButton(QStringLiteral("修改&E"), this)),
-      m_exit(new QPushButton(QStringLiteral("退出&Q"), this)),
+      m_delete(nullptr), m_new(nullptr), m_edit(nullptr), m_exit(nullptr),
       m_refresh(new QAction(QStringLiteral("刷新"), this))
 {
     setObjectName(QStringLiteral("Frm_UserList"));
@@ -114,21 +113,23 @@ void TFrm_UserList::buildLayout()
     m_tabs->addTab(userPage, QStringLiteral("用户列表"));
     m_tabs->addTab(rolePage, QStringLiteral("角色列表"));
 
-    m_delete->setObjectName(QStringLiteral("Btn_Delete"));
-    m_new->setObjectName(QStringLiteral("Btn_New"));
-    m_edit->setObjectName(QStringLiteral("Btn_Edit"));
-    m_exit->setObjectName(QStringLiteral("Btn_Exit"));
+    // Enter opens the selected entry for editing; it never deletes.
+    ui::ButtonRow buttons;
+    m_delete = buttons.add(QStringLiteral("Btn_Delete"), QStringLiteral("删除&D"),
+                           ui::ButtonRole::Destructive, this);
+    m_new = buttons.add(QStringLiteral("Btn_New"), QStringLiteral("新建&A"), ui::ButtonRole::Normal,
+                        this);
+    m_edit = buttons.add(QStringLiteral("Btn_Edit"), QStringLiteral("修改&E"),
+                         ui::ButtonRole::Default, this);
+    m_exit = buttons.add(QStringLiteral("Btn_Exit"), QStringLiteral("退出&Q"),
+                         ui::ButtonRole::Normal, this);
     m_refresh->setObjectName(QStringLiteral("Act_Refresh"));
     m_users->setContextMenuPolicy(Qt::ActionsContextMenu);
     m_users->addAction(m_refresh);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton* b : {m_delete, m_new, m_edit, m_exit})
-        buttons->addWidget(b);
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(m_tabs);
-    outer->addLayout(buttons);
+    outer->addLayout(buttons.layout());
 }
 
 int TFrm_UserList::showModal(db::Connection& conn, SessionContext& session, QWidget* parent)
@@ -272,28 +273,29 @@ void TFrm_UserList::deleteUser()
     QTreeWidgetItem* item = onUserTab() ? m_users->currentItem() : nullptr;
     if (!item)
         return;
-    if (ui::messageBox(this, QStringLiteral("警告"), QStringLiteral("您确认要删除该用户吗？"),
-                       QMessageBox::Information,
-                       QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    if (!ui::confirmDestructive(this, QStringLiteral("警告"),
+                                QStringLiteral("您确认要删除该用户吗？"), QMessageBox::Information))
         return;
     const qint64 id = item->data(0, kIdRole).toLongLong();
-    if (id == 1) {
+    const QString name = item->text(1).trimmed();
+    if (id == 1 || roles::isAdminUser(name)) {
         ui::messageBox(this, QStringLiteral("警告"), QStringLiteral("这是系统管理员帐号，不能删除"),
                        QMessageBox::Information);
         return;
     }
+    try {
+        // Deleting is editing too: nobody removes an account above the own role.
+        if (!roles::mayEditUserOfRole(m_session.roleName, accountRole(name))) {
+            message(this, QStringLiteral("你没有权限删除该用户！"));
+            return;
+        }
+    } catch (const std::exception& e) {
+        showError(e, this);
+        return;
+    }
     delete item;
     try {
-        db::Transaction t(m_conn);
-        const QString name =
-            m_conn.scalar(QStringLiteral("select UserName from Admin where Userid=") + sql::num(id))
-                .toString();
-        m_conn.exec(QStringLiteral("Delete from Admin where Userid=") + sql::num(id));
-        for (const char* table :
-             {"T_UserAuthority where UserName", "Limits where F_Code", "AllLimits where F_Code"})
-            m_conn.exec(
-                QStringLiteral("delete from %1=%2").arg(QString::fromLatin1(table), sql::q(name)));
-        t.commit();
+        rights::deleteAccount(m_conn, id);
     } catch (const std::exception&) {
         message(this, QStringLiteral("删除用户失败!"));
         try {

@@ -4,11 +4,11 @@
 #include "client/core/Helpers.h"
 #include "client/rights/CategoryTree.h"
 #include "client/rights/RoleRules.h"
-#include "common/Gbk.h"
 #include "common/Passwords.h"
 #include "common/SqlHelpers.h"
 #include "common/SqlText.h"
 #include "common/db/Dataset.h"
+#include "common/ui/FormKit.h"
 #include "common/ui/Ports.h"
 
 #include <QCheckBox>
@@ -29,9 +29,6 @@
 namespace crm::client {
 
 namespace {
-
-constexpr int kNameBytes = 50;
-constexpr int kRemarkBytes = 200;
 
 void message(QWidget* parent, const QString& text)
 {
@@ -61,52 +58,71 @@ QTreeWidget* categoryTree(const QString& name, QWidget* parent)
     return tree;
 }
 
-template <class W> W* named(W* widget, const char* name)
+QPushButton* rowButton(ui::ButtonRow& row, const char* name, const char* caption)
 {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
+    return row.add(QString::fromLatin1(name), QString::fromUtf8(caption));
 }
 
 } // namespace
 
+const ui::BindingTable& TFrm_UserRight::accountBindings()
+{
+    using ui::BindKind;
+    static const ui::BindingTable table{
+        {QStringLiteral("Edit_UserName"), QStringLiteral("UserName"), BindKind::Text, 50,
+         QStringLiteral("操作员姓名")},
+        {QStringLiteral("Combo_Part"), QStringLiteral("PartName"), BindKind::Code, 50,
+         QStringLiteral("角色")},
+        {QStringLiteral("Combo_Project"), QStringLiteral("F_Project"), BindKind::Code, 50,
+         QStringLiteral("项目组")},
+        {QStringLiteral("Edit_Remark"), QStringLiteral("Remark"), BindKind::Text, 200,
+         QStringLiteral("描述")},
+        {QStringLiteral("chk_ProjectFlag"), QStringLiteral("F_ProjectFlag"), BindKind::Bool, 0,
+         QStringLiteral("跨项目组")},
+        {QStringLiteral("chk_OnlyManaExhibit"), QStringLiteral("F_OnlyManaExhibit"), BindKind::Bool,
+         0, QStringLiteral("仅管理展会服务信息")},
+    };
+    return table;
+}
+
 TFrm_UserRight::TFrm_UserRight(db::Connection& conn, SessionContext& session, QWidget* parent)
     : QDialog(parent), m_conn(conn), m_session(session), m_industry(industryCode()),
-      m_tabs(named(new QTabWidget(this), "PageControl1")),
-      m_userPage(named(new QWidget, "Tab_User")),
-      m_userRightPage(named(new QWidget, "Tab_UserRight")),
-      m_limitsPage(named(new QWidget, "Tab_Limits")),
-      m_allLimitsPage(named(new QWidget, "Tab_AllLimits")),
-      m_partPage(named(new QWidget, "Tab_Part")),
-      m_partRightPage(named(new QWidget, "Tab_PartRight")),
-      m_name(named(new QLineEdit, "Edit_UserName")),
-      m_password(named(new QLineEdit, "Edit_PassWord")), m_role(named(new QComboBox, "Combo_Part")),
-      m_project(named(new QComboBox, "Combo_Project")),
-      m_remark(named(new QLineEdit, "Edit_Remark")),
-      m_projectFlag(named(new QCheckBox(QStringLiteral("跨项目组")), "chk_ProjectFlag")),
-      m_disabled(named(new QCheckBox(QStringLiteral("操作员禁用")), "chk_IsUser")),
-      m_onlyExhibit(
-          named(new QCheckBox(QStringLiteral("仅管理展会服务信息")), "chk_OnlyManaExhibit")),
+      m_tabs(ui::named(new QTabWidget(this), QStringLiteral("PageControl1"))),
+      m_userPage(ui::named(new QWidget, QStringLiteral("Tab_User"))),
+      m_userRightPage(ui::named(new QWidget, QStringLiteral("Tab_UserRight"))),
+      m_limitsPage(ui::named(new QWidget, QStringLiteral("Tab_Limits"))),
+      m_allLimitsPage(ui::named(new QWidget, QStringLiteral("Tab_AllLimits"))),
+      m_partPage(ui::named(new QWidget, QStringLiteral("Tab_Part"))),
+      m_partRightPage(ui::named(new QWidget, QStringLiteral("Tab_PartRight"))),
+      m_name(ui::lineEdit(QStringLiteral("Edit_UserName"))),
+      m_password(ui::lineEdit(QStringLiteral("Edit_PassWord"))),
+      m_role(ui::comboBox(QStringLiteral("Combo_Part"))),
+      m_project(ui::comboBox(QStringLiteral("Combo_Project"))),
+      m_remark(ui::lineEdit(QStringLiteral("Edit_Remark"))),
+      m_projectFlag(ui::checkBox(QStringLiteral("chk_ProjectFlag"), QStringLiteral("跨项目组"))),
+      m_disabled(ui::checkBox(QStringLiteral("chk_IsUser"), QStringLiteral("操作员禁用"))),
+      m_onlyExhibit(ui::checkBox(QStringLiteral("chk_OnlyManaExhibit"),
+                                 QStringLiteral("仅管理展会服务信息"))),
       m_userGrid(nullptr), m_userRights(new RightsModel(this)),
-      m_selectAll(named(new QCheckBox(QStringLiteral("全选")), "chk_SelectAll")),
-      m_invert(named(new QCheckBox(QStringLiteral("反选")), "chk_Invert")),
+      m_selectAll(ui::checkBox(QStringLiteral("chk_SelectAll"), QStringLiteral("全选"))),
+      m_invert(ui::checkBox(QStringLiteral("chk_Invert"), QStringLiteral("反选"))),
       m_limits(categoryTree(QStringLiteral("CheckTree_Limits"), nullptr)),
       m_allLimits(categoryTree(QStringLiteral("CheckTree_AllLimits"), nullptr)),
-      m_partName(named(new QLineEdit, "Edit_PartName")),
-      m_partRemark(named(new QLineEdit, "Edit_PartRemark")), m_partGrid(nullptr),
-      m_partRights(new RightsModel(this)),
-      m_save(named(new QPushButton(QStringLiteral("保存")), "Btn_Save")),
-      m_exit(named(new QPushButton(QStringLiteral("退出")), "Btn_Exit"))
+      m_partName(ui::lineEdit(QStringLiteral("Edit_PartName"))),
+      m_partRemark(ui::lineEdit(QStringLiteral("Edit_PartRemark"))), m_partGrid(nullptr),
+      m_partRights(new RightsModel(this)), m_save(nullptr), m_exit(nullptr),
+      m_binder(*this, accountBindings())
 {
     setObjectName(QStringLiteral("Frm_UserRight"));
     setWindowTitle(QStringLiteral("操作员权限设置"));
+    m_binder.setMessageCaption(appTitle());
     m_userGrid = rightsGrid(QStringLiteral("Grid_UserRight"), m_userRights, this);
     m_partGrid = rightsGrid(QStringLiteral("Grid_PartRight"), m_partRights, this);
     buildLayout();
 
     // A user grants only what the user holds; "Admin" may toggle everything.
-    m_userRights->setGuard([this](const RightRow& row) {
-        return roles::isAdminUser(m_session.userName) || m_session.right(row.number);
-    });
+    m_userRights->setGuard(
+        [this](const RightRow& row) { return rights::mayGrantRight(m_session, row.number); });
 
     connect(m_role, &QComboBox::currentIndexChanged, this, &TFrm_UserRight::roleChosen);
     m_role->installEventFilter(this);
@@ -116,11 +132,7 @@ TFrm_UserRight::TFrm_UserRight(db::Connection& conn, SessionContext& session, QW
     connect(m_exit, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TFrm_UserRight::~TFrm_UserRight()
-{
-    // Also when a caller destroys the window without closing it.
-    removeUnsavedRights();
-}
+TFrm_UserRight::~TFrm_UserRight() = default;
 
 void TFrm_UserRight::buildLayout()
 {
@@ -131,12 +143,11 @@ void TFrm_UserRight::buildLayout()
     m_partName->setReadOnly(true);
     m_partRemark->setReadOnly(true); // role descriptions are not written here
 
-    auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("操作员姓名："), m_name);
-    form->addRow(QStringLiteral("密　　码："), m_password);
-    form->addRow(QStringLiteral("角　　色："), m_role);
-    form->addRow(QStringLiteral("项 目 组："), m_project);
-    form->addRow(QStringLiteral("描　　述："), m_remark);
+    QFormLayout* form = ui::formRows({{QStringLiteral("操作员姓名："), m_name},
+                                      {QStringLiteral("密　　码："), m_password},
+                                      {QStringLiteral("角　　色："), m_role},
+                                      {QStringLiteral("项 目 组："), m_project},
+                                      {QStringLiteral("描　　述："), m_remark}});
     auto* userBox = new QVBoxLayout(m_userPage);
     userBox->addLayout(form);
     userBox->addWidget(m_projectFlag);
@@ -155,9 +166,9 @@ void TFrm_UserRight::buildLayout()
     (new QVBoxLayout(m_limitsPage))->addWidget(m_limits);
     (new QVBoxLayout(m_allLimitsPage))->addWidget(m_allLimits);
 
-    auto* partForm = new QFormLayout(m_partPage);
-    partForm->addRow(QStringLiteral("角色名称："), m_partName);
-    partForm->addRow(QStringLiteral("角色描述："), m_partRemark);
+    ui::formRows(
+        {{QStringLiteral("角色名称："), m_partName}, {QStringLiteral("角色描述："), m_partRemark}},
+        m_partPage);
     (new QVBoxLayout(m_partRightPage))->addWidget(m_partGrid);
 
     m_tabs->addTab(m_userPage, QStringLiteral("操作员"));
@@ -167,14 +178,14 @@ void TFrm_UserRight::buildLayout()
     m_tabs->addTab(m_partPage, QStringLiteral("角色"));
     m_tabs->addTab(m_partRightPage, QStringLiteral("角色权限"));
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_save);
-    buttons->addWidget(m_exit);
+    // Neither button is pressed by Enter: 保存 writes rights, 退出 drops the edits.
+    ui::ButtonRow buttons;
+    m_save = rowButton(buttons, "Btn_Save", "保存");
+    m_exit = rowButton(buttons, "Btn_Exit", "退出");
 
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(m_tabs);
-    outer->addLayout(buttons);
+    outer->addLayout(buttons.layout());
 }
 
 int TFrm_UserRight::showModal(db::Connection& conn, SessionContext& session, const QString& mode,
@@ -268,12 +279,11 @@ void TFrm_UserRight::openNewUser()
 {
     setWindowTitle(QStringLiteral("新增操作员"));
     m_tabs->setCurrentWidget(m_userPage);
-    m_name->clear();
+    m_binder.clear();
     m_password->clear();
-    m_remark->clear();
-    m_projectFlag->setChecked(false);
     buildCategoryTree(*m_limits, m_conn);
     buildCategoryTree(*m_allLimits, m_conn);
+    m_roleRights.reset();
     m_userRights->setRows({});
 }
 
@@ -284,40 +294,21 @@ void TFrm_UserRight::openUser(qint64 userId)
     db::Dataset account(&m_conn);
     OpenSql(QStringLiteral("Select * from Admin where Userid=") + sql::num(userId), account);
     m_accountName = account.fieldText(QStringLiteral("UserName")).trimmed();
-    m_name->setText(m_accountName);
+    m_roleName = account.fieldText(QStringLiteral("PartName"));
+    m_binder.load(account);
     m_name->setReadOnly(true);
     // The stored value is a hash: the field starts empty and a typed text replaces it.
     m_password->clear();
     m_password->setPlaceholderText(QStringLiteral("不修改请留空"));
-    m_roleName = account.fieldText(QStringLiteral("PartName"));
-    setRoleText(m_roleName);
-    setProjectText(account.fieldText(QStringLiteral("F_Project")));
-    m_projectFlag->setChecked(account.field(QStringLiteral("F_ProjectFlag")).toInt() != 0);
-    m_remark->setText(account.fieldText(QStringLiteral("Remark")));
     m_disabled->setChecked(account.field(QStringLiteral("IsUser")).toInt() != 1);
-    m_onlyExhibit->setChecked(account.field(QStringLiteral("F_OnlyManaExhibit")).toInt() != 0);
 
-    // Functions added to the role since the account was made; they carry no product line,
-    // so the grid does not list them.
     try {
-        db::Transaction t(m_conn);
-        db::Dataset missing(&m_conn);
-        OpenSql(QStringLiteral("select FunctionName, Authority from T_PartAuthority where "
-                               "PartName=%1 and FunctionName not in (select FunctionName from "
-                               "T_UserAuthority where UserName=%2) order by F_ID")
-                    .arg(sql::q(m_roleName), sql::q(m_accountName)),
-                missing);
-        for (missing.first(); !missing.eof(); missing.next())
-            m_conn.exec(
-                QStringLiteral("insert into T_UserAuthority (UserName,FunctionName,"
-                               "Authority) values (%1,%2,%3)")
-                    .arg(sql::q(m_accountName),
-                         sql::q(missing.fieldText(QStringLiteral("FunctionName"))),
-                         sql::num(qint64(missing.field(QStringLiteral("Authority")).toInt()))));
-        t.commit();
+        rights::addMissingRoleFunctions(m_conn, m_accountName, m_roleName);
     } catch (const db::DbError&) {
+        // Not needed to edit the account; the grid does not list these rows anyway.
     }
 
+    m_roleRights.reset();
     showUserRights();
     buildCategoryTree(*m_limits, m_conn);
     buildCategoryTree(*m_allLimits, m_conn);
@@ -325,49 +316,50 @@ void TFrm_UserRight::openUser(qint64 userId)
     checkCategoryTree(*m_allLimits, m_conn, QStringLiteral("ALLLimits"), m_accountName);
 }
 
-QString TFrm_UserRight::rightsOwner() const
-{
-    return m_adding ? QString() : m_accountName;
-}
-
 std::vector<RightRow> TFrm_UserRight::readUserRights()
 {
     // Every row counts for the numbering; the grid lists those of this product line.
-    if (m_adding && m_prepared.empty())
-        return {};
     db::Dataset all(&m_conn);
-    OpenSql(QStringLiteral("select * from T_UserAuthority where UserName=%1%2 order by "
+    OpenSql(QStringLiteral("select * from T_UserAuthority where UserName=%1 order by "
                            "UserAuthorityID")
-                .arg(sql::q(rightsOwner()), m_adding ? preparedRows() : QString()),
+                .arg(sql::q(m_accountName)),
             all);
-    const QString line = m_industry + QLatin1Char(',');
     std::vector<RightRow> rows;
-    int number = 0;
     for (all.first(); !all.eof(); all.next()) {
-        ++number;
-        if (!all.fieldText(QStringLiteral("F_XTProdKind")).contains(line, Qt::CaseInsensitive))
-            continue;
         RightRow r;
         r.id = all.field(QStringLiteral("UserAuthorityID")).toLongLong();
         r.function = all.fieldText(QStringLiteral("FunctionName"));
         r.authority = r.stored = all.field(QStringLiteral("Authority")).toInt() != 0;
-        r.number = number;
+        r.productLines = all.fieldText(QStringLiteral("F_XTProdKind"));
+        r.number = int(rows.size()) + 1;
         rows.push_back(r);
     }
-    return rows;
+    return listedRows(rows);
+}
+
+std::vector<RightRow> TFrm_UserRight::listedRows(const std::vector<RightRow>& all) const
+{
+    const QString line = m_industry + QLatin1Char(',');
+    std::vector<RightRow> listed;
+    for (const RightRow& r : all)
+        if (r.productLines.contains(line, Qt::CaseInsensitive))
+            listed.push_back(r);
+    return listed;
 }
 
 void TFrm_UserRight::showUserRights()
 {
-    m_userRights->setRows(readUserRights());
+    m_userRights->setRows(m_roleRights ? listedRows(*m_roleRights) : readUserRights());
 }
 
-QString TFrm_UserRight::preparedRows() const
+// The chosen role's rows with the grid's checks applied: the grid lists only some of them.
+std::vector<RightRow> TFrm_UserRight::chosenRoleRights() const
 {
-    QStringList ids;
-    for (qint64 id : m_prepared)
-        ids << sql::num(id);
-    return QStringLiteral(" and UserAuthorityID in (%1)").arg(ids.join(QLatin1Char(',')));
+    std::vector<RightRow> all = *m_roleRights;
+    for (const RightRow& r : m_userRights->rows())
+        if (r.number >= 1 && size_t(r.number) <= all.size())
+            all[size_t(r.number) - 1].authority = r.authority;
+    return all;
 }
 
 void TFrm_UserRight::setRoleText(const QString& role)
@@ -394,7 +386,7 @@ void TFrm_UserRight::setProjectText(const QString& project)
 
 QString TFrm_UserRight::typedName() const
 {
-    return gbk::leftBytes(m_name->text().trimmed(), kNameBytes);
+    return m_name->text().trimmed();
 }
 
 bool TFrm_UserRight::eventFilter(QObject* watched, QEvent* event)
@@ -424,32 +416,10 @@ void TFrm_UserRight::roleChosen()
     if (m_roleMode)
         return;
 
+    // The role's defaults replace the account's rights on 保存, each only if this session may
+    // grant it; until then nothing is written.
     try {
-        db::Transaction t(m_conn);
-        // The previous role's rows go. All of the account's rows, not only the listed ones:
-        // rows left behind would come first in identity order and shift every right number.
-        // A new account's rows are those this window prepared; other windows may be
-        // preparing theirs under the same empty name.
-        if (!m_adding || !m_prepared.empty())
-            m_conn.exec(QStringLiteral("delete from T_UserAuthority where UserName=%1%2")
-                            .arg(sql::q(rightsOwner()), m_adding ? preparedRows() : QString()));
-        db::Dataset partRights(&m_conn);
-        OpenSql(QStringLiteral("select * from T_PartAuthority where PartName=%1 order by F_ID")
-                    .arg(sql::q(role)),
-                partRights);
-        std::vector<qint64> prepared;
-        for (partRights.first(); !partRights.eof(); partRights.next())
-            prepared.push_back(m_conn.insert(
-                QStringLiteral("insert into T_UserAuthority (UserName,FunctionName,Authority,"
-                               "F_XTProdKind) values (%1,%2,%3,%4)")
-                    .arg(sql::q(rightsOwner()),
-                         sql::q(partRights.fieldText(QStringLiteral("FunctionName"))),
-                         sql::num(qint64(partRights.field(QStringLiteral("Authority")).toInt())),
-                         sql::q(partRights.fieldText(QStringLiteral("F_XTProdKind")))),
-                QStringLiteral("UserAuthorityID")));
-        t.commit();
-        if (m_adding)
-            m_prepared = std::move(prepared);
+        m_roleRights = rights::roleDefaultRights(m_conn, role, m_session);
         m_roleName = role;
         showUserRights();
     } catch (const std::exception& e) {
@@ -495,6 +465,8 @@ bool TFrm_UserRight::checkNewUser()
         refuse(QStringLiteral("请给用户指定项目组!"), m_project);
         return false;
     }
+    if (!m_binder.validate(this))
+        return false;
     const QVariant existing =
         m_conn.scalar(QStringLiteral("select UserID from Admin where UserName=") + sql::q(name));
     if (!existing.isNull()) {
@@ -522,33 +494,44 @@ void TFrm_UserRight::saveRole()
 {
     if (m_adding)
         return; // roles are not created here
-    db::Transaction t(m_conn);
-    storeRightChanges(QStringLiteral("T_PartAuthority"), QStringLiteral("F_ID"), *m_partRights);
-    t.commit();
+    rights::saveRoleRights(m_conn, m_partRights->changedRows());
     m_partRights->markStored();
+}
+
+rights::AccountChange TFrm_UserRight::collectAccount() const
+{
+    rights::AccountChange change;
+    rights::AccountValues& a = change.account;
+    a.userId = m_adding ? 0 : m_id;
+    const auto value = [this](int i) { return m_binder.value(m_binder.table()[size_t(i)]); };
+    a.name = value(0).toString();
+    a.role = value(1).toString();
+    a.project = value(2).toString();
+    a.remark = value(3).toString();
+    a.projectFlag = value(4).toInt() != 0;
+    a.onlyManagesExhibition = value(5).toInt() != 0;
+    a.disabled = m_disabled->isChecked();
+    // A password is written when one was typed; an untouched field keeps the stored one.
+    if (m_adding || m_password->isModified())
+        a.passwordHash = passwords::hash(m_password->text());
+    if (m_roleRights)
+        change.replacedRights = chosenRoleRights();
+    else
+        change.changedRights = m_userRights->changedRows();
+    change.limits = checkedCategoryTexts(*m_limits);
+    change.allLimits = checkedCategoryTexts(*m_allLimits);
+    return change;
 }
 
 bool TFrm_UserRight::saveNewUser()
 {
     if (!checkNewUser())
         return false;
-    const QString name = typedName();
     try {
-        db::Transaction t(m_conn);
-        writeAccount(true);
-        storeRightChanges(QStringLiteral("T_UserAuthority"), QStringLiteral("UserAuthorityID"),
-                          *m_userRights);
-        // The rows prepared by the role choice now belong to the new account.
-        if (!m_prepared.empty())
-            m_conn.exec(QStringLiteral("update T_UserAuthority set UserName=%1 where UserName=''%2")
-                            .arg(sql::q(name), preparedRows()));
-        storeCategories(QStringLiteral("Limits"), *m_limits, name);
-        storeCategories(QStringLiteral("AllLimits"), *m_allLimits, name);
-        t.commit();
+        rights::saveAccount(m_conn, collectAccount());
     } catch (const std::exception&) {
         return false; // rolled back; the window stays open for another try
     }
-    m_prepared.clear();
     m_userRights->markStored();
     // Told after the commit, so that no lock is held while the message waits.
     message(this, QStringLiteral("添加操作员成功"));
@@ -559,83 +542,14 @@ bool TFrm_UserRight::saveNewUser()
 
 void TFrm_UserRight::saveUser()
 {
-    {
-        db::Transaction t(m_conn);
-        writeAccount(false);
-        storeRightChanges(QStringLiteral("T_UserAuthority"), QStringLiteral("UserAuthorityID"),
-                          *m_userRights);
-        storeCategories(QStringLiteral("Limits"), *m_limits, m_accountName);
-        storeCategories(QStringLiteral("AllLimits"), *m_allLimits, m_accountName);
-        t.commit();
-    }
+    if (!m_binder.validate(this))
+        return;
+    rights::saveAccount(m_conn, collectAccount());
     m_userRights->markStored();
     message(this, QStringLiteral("保存成功"));
     if (m_userListChanged)
         m_userListChanged();
     accept();
-}
-
-void TFrm_UserRight::writeAccount(bool adding)
-{
-    const QString role = m_role->currentIndex() >= 0 ? m_role->currentText() : QString();
-    const QString project = m_project->currentIndex() >= 0 ? m_project->currentText() : QString();
-    const QString permit = sql::num(qint64(role == roles::plainUser() ? 1 : 0));
-    const QString isUser = sql::num(qint64(m_disabled->isChecked() ? 0 : 1));
-    const QString remark = gbk::leftBytes(m_remark->text(), kRemarkBytes);
-    if (adding) {
-        m_conn.exec(QStringLiteral("insert into Admin (UserName,Password,F_ProjectFlag,Permit,"
-                                   "IsUser,F_OnlyManaExhibit,F_Project,PartName,Remark) values "
-                                   "(%1,%2,%3,%4,%5,%6,%7,%8,%9)")
-                        .arg(sql::q(typedName()), sql::q(passwords::hash(m_password->text())),
-                             sql::boolean(m_projectFlag->isChecked()), permit, isUser,
-                             sql::boolean(m_onlyExhibit->isChecked()), sql::q(project),
-                             sql::q(role), sql::q(remark)));
-        return;
-    }
-    // A password is written only when one was typed; an untouched field keeps the stored one.
-    const QString password =
-        m_password->isModified()
-            ? QStringLiteral("Password=%1,").arg(sql::q(passwords::hash(m_password->text())))
-            : QString();
-    // One arg() call: a second one would also replace a "%1" typed into a field.
-    m_conn.exec(QStringLiteral("update Admin set UserName=%2,%3PartName=%4,F_Project=%5,"
-                               "Remark=%6,F_ProjectFlag=%7,IsUser=%8,F_OnlyManaExhibit=%9,"
-                               "Permit=%1 where UserID=")
-                    .arg(permit, sql::q(typedName()), password, sql::q(role), sql::q(project),
-                         sql::q(remark), sql::boolean(m_projectFlag->isChecked()), isUser,
-                         sql::boolean(m_onlyExhibit->isChecked())) +
-                sql::num(m_id));
-}
-
-void TFrm_UserRight::storeRightChanges(const QString& table, const QString& key, RightsModel& model)
-{
-    for (const RightRow& r : model.changedRows())
-        m_conn.exec(QStringLiteral("update %1 set Authority=%2 where %3=%4")
-                        .arg(table, sql::boolean(r.authority), key, sql::num(r.id)));
-}
-
-void TFrm_UserRight::storeCategories(const QString& table, const QTreeWidget& tree,
-                                     const QString& name)
-{
-    m_conn.exec(QStringLiteral("delete from %1 where F_Code=%2").arg(table, sql::q(name)));
-    for (const QString& text : checkedCategoryTexts(tree))
-        m_conn.exec(QStringLiteral("insert into %1 (F_Code,F_Name) values (%2,%3)")
-                        .arg(table, sql::q(name), sql::q(text)));
-}
-
-void TFrm_UserRight::removeUnsavedRights()
-{
-    if (m_prepared.empty())
-        return;
-    ExecSqlQuiet(QStringLiteral("delete from T_UserAuthority where UserName=''") + preparedRows(),
-                 m_conn);
-    m_prepared.clear();
-}
-
-void TFrm_UserRight::done(int result)
-{
-    removeUnsavedRights();
-    QDialog::done(result);
 }
 
 } // namespace crm::client

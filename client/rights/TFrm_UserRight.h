@@ -2,11 +2,14 @@
 
 #include "client/core/SessionContext.h"
 #include "client/rights/RightsModel.h"
+#include "client/rights/RightsStore.h"
 #include "common/db/Connection.h"
+#include "common/ui/FieldBinding.h"
 
 #include <QDialog>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -43,10 +46,12 @@ public:
     bool isRoleMode() const { return m_roleMode; }
     bool isAdding() const { return m_adding; }
 
+    // The account's fields: control, column, kind, byte limit, caption.
+    static const ui::BindingTable& accountBindings();
+
 public Q_SLOTS:
     void save();       // "保存"
     void roleChosen(); // the role list's change
-    void done(int result) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -59,8 +64,8 @@ private:
     void openUser(qint64 userId);
     void showUserRights();
     std::vector<RightRow> readUserRights();
-    QString rightsOwner() const;  // the name the shown rows carry: "" for a new user
-    QString preparedRows() const; // " and UserAuthorityID in (...)" of m_prepared
+    std::vector<RightRow> listedRows(const std::vector<RightRow>& all) const;
+    std::vector<RightRow> chosenRoleRights() const;
     void setRoleText(const QString& role);
     void setProjectText(const QString& project);
     void selectAllToggled(bool on);
@@ -70,10 +75,7 @@ private:
     void saveRole();
     bool saveNewUser();
     void saveUser();
-    void writeAccount(bool adding);
-    void storeRightChanges(const QString& table, const QString& key, RightsModel& model);
-    void storeCategories(const QString& table, const QTreeWidget& tree, const QString& name);
-    void removeUnsavedRights();
+    rights::AccountChange collectAccount() const;
     QString typedName() const;
 
     db::Connection& m_conn;
@@ -85,10 +87,10 @@ private:
     qint64 m_id = 0;
     int m_loading = 0; // the window is setting its own fields: change events do nothing
     QString m_accountName;
-    // The rows this window made for a new account, still under the empty name; other
-    // clients may be preparing rows of their own under the same name.
-    std::vector<qint64> m_prepared;
     QString m_roleName;
+    // A role chosen in this window: its default rights, all of them in order, waiting for
+    // 保存 to replace the account's rows. Nothing is written before then.
+    std::optional<std::vector<RightRow>> m_roleRights;
 
     QTabWidget* m_tabs;
     QWidget* m_userPage;
@@ -117,6 +119,7 @@ private:
     RightsModel* m_partRights;
     QPushButton* m_save;
     QPushButton* m_exit;
+    ui::FormBinder m_binder;
 };
 
 } // namespace crm::client

@@ -40,7 +40,8 @@ void setUpView(QTableView* v, bool plain)
 }
 
 // A money-scaled sum (four decimals) of one field over the visible rows; integers stay exact.
-QString sumText(const db::Dataset& ds, int field)
+// A formatted column shows the sum in its format.
+QString sumText(const db::Dataset& ds, int field, ui::ColumnFormat format)
 {
     const db::RowStore& store = ds.store();
     const db::FieldKind kind = ds.fieldKind(field);
@@ -68,6 +69,8 @@ QString sumText(const db::Dataset& ds, int field)
             return {};
         }
     }
+    if (format == ui::ColumnFormat::Money || format == ui::ColumnFormat::Integer)
+        return ui::formatAmount(kind == db::FieldKind::Integer ? sum * 10000 : sum, format);
     return kind == db::FieldKind::Integer ? QString::number(sum) : db::formatMoney(sum);
 }
 
@@ -582,7 +585,7 @@ void DataGrid::computeFooters() const
             break;
         case FooterKind::Sum: {
             const int field = m_model->sourceColumn(c);
-            out = open && field >= 0 ? sumText(*ds, field) : QString();
+            out = open && field >= 0 ? sumText(*ds, field, col.format) : QString();
             break;
         }
         case FooterKind::None:

@@ -1,6 +1,8 @@
 #include "common/ui/DataGridModel.h"
 
 #include "common/db/DbError.h"
+#include "common/db/SqliteFunctions.h"
+#include "common/ui/FieldBinding.h"
 #include "common/ui/Ports.h"
 
 namespace crm::ui {
@@ -110,6 +112,50 @@ int DataGridModel::sourceColumn(int column) const
                                                                   : -1;
 }
 
+QString formatAmount(int64_t scaled, ColumnFormat format)
+{
+    switch (format) {
+    case ColumnFormat::Money:
+        return moneyText(scaled);
+    case ColumnFormat::Integer: {
+        const int64_t half = scaled < 0 ? -5000 : 5000;
+        return QString::number((scaled + half) / 10000);
+    }
+    default:
+        return db::formatMoney(scaled);
+    }
+}
+
+QString formatCell(const db::Dataset& ds, int row, int field, ColumnFormat format)
+{
+    if (ds.isNullAt(row, field))
+        return {};
+    const QString text = ds.textAt(row, field);
+    switch (format) {
+    case ColumnFormat::Money:
+    case ColumnFormat::Integer: {
+        // The dataset renders amounts exactly; parse that text, never a double.
+        bool ok = false;
+        const int64_t scaled = db::RowStore::moneyFromText(text, &ok);
+        return ok ? formatAmount(scaled, format) : text;
+    }
+    case ColumnFormat::Date:
+    case ColumnFormat::DateTime: {
+        const QVariant v = ds.valueAt(row, field);
+        QDateTime dt = v.typeId() == QMetaType::QDate       ? QDateTime(v.toDate(), QTime(0, 0))
+                       : v.typeId() == QMetaType::QDateTime ? v.toDateTime()
+                                                            : db::parseSqlDateTime(text);
+        if (!dt.isValid())
+            return text;
+        return dt.toString(format == ColumnFormat::Date ? QStringLiteral("yyyy-MM-dd")
+                                                        : QStringLiteral("yyyy-MM-dd hh:mm"));
+    }
+    case ColumnFormat::Plain:
+        break;
+    }
+    return db::DatasetModel::displayText(ds, row, field);
+}
+
 bool DataGridModel::rowValid(int row) const
 {
     const db::Dataset* ds = dataset();
@@ -149,6 +195,15 @@ QVariant DataGridModel::data(const QModelIndex& index, int role) const
         const int sc = sourceColumn(index.column());
         if (sc < 0)
             return {};
+        const ColumnFormat format = m_columns[size_t(index.column())].format;
+        if (format != ColumnFormat::Plain) {
+            if (role == Qt::DisplayRole)
+                return formatCell(*dataset(), index.row(), sc, format);
+            if (role == Qt::TextAlignmentRole)
+                return format == ColumnFormat::Money || format == ColumnFormat::Integer
+                           ? int(Qt::AlignRight | Qt::AlignVCenter)
+                           : int(Qt::AlignLeft | Qt::AlignVCenter);
+        }
         return m_source->data(m_source->index(index.row(), sc), role);
     }
     }

@@ -15,6 +15,10 @@ namespace crm::ui {
 // "Down" is the marker a fresh click sets and sorts ascending; "Up" sorts descending.
 enum class SortMarker { None, Down, Up };
 enum class FooterKind { None, Text, Sum, Count };
+// How a column shows its values: as the dataset renders them, or money with two decimals,
+// a date, a date and time to the minute, or a whole number (rounded half away from zero).
+// The footer's sum and the printout use the column's format too.
+enum class ColumnFormat { Plain, Money, Date, DateTime, Integer };
 
 // One configured grid column: which dataset field it shows, under which title and how wide.
 struct GridColumn
@@ -27,7 +31,14 @@ struct GridColumn
     bool readOnly = false;
     FooterKind footer = FooterKind::None;
     QString footerText; // for FooterKind::Text
+    ColumnFormat format = ColumnFormat::Plain;
 };
+
+// A cell of the dataset in a column format; a text that does not read as the format is shown
+// as it is, NULL as nothing.
+QString formatCell(const db::Dataset& dataset, int row, int field, ColumnFormat format);
+// An amount in the dataset's fixed point (four decimals) in a column format.
+QString formatAmount(int64_t scaled, ColumnFormat format);
 
 using RowColorFn = std::function<QColor(const db::Dataset&, int row)>;
 

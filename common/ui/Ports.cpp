@@ -167,14 +167,15 @@ QMessageBox::StandardButton messageBox(QWidget* parent, const QString& caption, 
     return messages().show(r);
 }
 
-QMessageBox::StandardButton ShowMsg(const QString& text, int kind, QWidget* parent)
+QMessageBox::StandardButton ShowMsg(const QString& text, int kind, QWidget* parent,
+                                    QMessageBox::StandardButton defaultButton)
 {
     switch (kind) {
     case MsgInfo:
         return messageBox(parent, QStringLiteral("提示信息"), text, QMessageBox::Information);
     case MsgQuestion:
         return messageBox(parent, QStringLiteral("询问信息"), text, QMessageBox::Question,
-                          QMessageBox::Ok | QMessageBox::Cancel);
+                          QMessageBox::Ok | QMessageBox::Cancel, defaultButton);
     case MsgWarning:
         return messageBox(parent, QStringLiteral("警示信息"), text, QMessageBox::Warning);
     case MsgError:

@@ -90,8 +90,11 @@ messageBox(QWidget* parent, const QString& caption, const QString& text, QMessag
            QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
 // The four message kinds: 0 提示信息 (OK), 1 询问信息 (OK, Cancel), 2 警示信息, 3 错误信息;
-// any other kind has no caption and no icon. Returns Ok or Cancel.
+// any other kind has no caption and no icon. Returns Ok or Cancel. A question about something
+// that cannot be undone passes Cancel as its default button, so that Enter does not confirm it.
 enum MsgKind { MsgInfo = 0, MsgQuestion = 1, MsgWarning = 2, MsgError = 3 };
-QMessageBox::StandardButton ShowMsg(const QString& text, int kind, QWidget* parent = nullptr);
+QMessageBox::StandardButton
+ShowMsg(const QString& text, int kind, QWidget* parent = nullptr,
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
 } // namespace crm::ui

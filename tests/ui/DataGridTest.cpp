@@ -297,6 +297,48 @@ TEST_P(DataGridTest, FootersSumAndCountTheVisibleRows)
     EXPECT_EQ(sums.footerText(count), "");
 }
 
+TEST_P(DataGridTest, ColumnFormatsShowCellsAndSums)
+{
+    conn().exec("insert into T_Exhibit (F_CustCode, F_ExhibitName, F_Num, F_Price2, F_Date) "
+                "values (1, 'A', 2.5, 2.675, '2026-03-04 05:06:07'), "
+                "(2, 'B', -1.5, 1.1, null), (3, 'C', 1, null, '2026-12-31 00:00:00')");
+    db::Dataset exhibits(&conn());
+    exhibits.setSql("select * from T_Exhibit order by F_CustCode");
+    exhibits.open();
+    DataGrid formatted;
+    struct Column
+    {
+        const char* field;
+        ColumnFormat format;
+    };
+    for (const Column& c :
+         {Column{"F_Price2", ColumnFormat::Money}, Column{"F_Num", ColumnFormat::Integer},
+          Column{"F_Date", ColumnFormat::Date}, Column{"F_Date", ColumnFormat::DateTime},
+          Column{"F_ExhibitName", ColumnFormat::Money}}) {
+        GridColumn col;
+        col.field = c.field;
+        col.format = c.format;
+        col.footer = FooterKind::Sum;
+        formatted.addColumn(col);
+    }
+    formatted.setDataset(&exhibits);
+    auto row = [&](int r) {
+        QStringList out;
+        for (int c = 0; c < formatted.columnCount(); ++c)
+            out << formatted.cellText(r, c);
+        return out;
+    };
+    // Money rounds half away from zero from the exact amount; a text that is no amount stays.
+    EXPECT_EQ(row(0), (QStringList{"2.68", "3", "2026-03-04", "2026-03-04 05:06", "A"}));
+    EXPECT_EQ(row(1), (QStringList{"1.10", "-2", "", "", "B"}));
+    EXPECT_EQ(row(2), (QStringList{"", "1", "2026-12-31", "2026-12-31 00:00", "C"}));
+    EXPECT_EQ(formatted.footerText(0), "3.78");
+    EXPECT_EQ(formatted.footerText(1), "2");
+    EXPECT_EQ(formatted.footerText(2), "");
+    EXPECT_EQ(formatted.model()->index(0, 0).data(Qt::TextAlignmentRole).toInt(),
+              int(Qt::AlignRight | Qt::AlignVCenter));
+}
+
 TEST_P(DataGridTest, PrintsRowsPagedAsPdfAndPreviewsThroughTheDialogPort)
 {
     auto pdfPages = [](const QString& file) {

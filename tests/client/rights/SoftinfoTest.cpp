@@ -1,4 +1,5 @@
 #include "client/core/TFrm_Softinfo.h"
+#include "common/Gbk.h"
 #include "common/SqlText.h"
 #include "common/db/Dataset.h"
 #include "tests/client/rights/RightsFixture.h"
@@ -8,6 +9,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QTabWidget>
 
 #include <memory>
 
@@ -174,6 +177,67 @@ TEST_P(Softinfo, AFailureOfTheMainWindowAfterSavingIsShown)
     ASSERT_EQ(ports.shown.size(), 1u);
     EXPECT_TRUE(ports.shown[0].text.contains("主窗口出错"));
     EXPECT_EQ(ports.shown[0].icon, QMessageBox::Critical);
+}
+
+TEST_P(Softinfo, CheckListsShowWholeEntries)
+{
+    // Long entries such as 客户信息--公司/产品简介 were cut at a third of the list's width.
+    conn().exec("update T_MustField set F_FieldMean='公司/产品简介及主要经营范围说明' where "
+                "F_FormName='联系人信息' and F_FieldControl='Memo1'");
+    auto w = open();
+    w->resize(660, 440);
+    w->show();
+    for (const char* name : {"CheckList_MustField", "CheckList_ShowField"}) {
+        SCOPED_TRACE(name);
+        QListWidget& l = list(*w, name);
+        w->findChild<QTabWidget*>("PageControl1")->setCurrentWidget(l.parentWidget());
+        QCoreApplication::processEvents();
+        ASSERT_GT(l.count(), 0);
+        const int indicator = l.style()->pixelMetric(QStyle::PM_IndicatorWidth);
+        for (int i = 0; i < l.count(); ++i) {
+            const QListWidgetItem* item = l.item(i);
+            EXPECT_GE(l.visualItemRect(item).width(),
+                      l.fontMetrics().horizontalAdvance(item->text()) + indicator)
+                << item->text().toStdString();
+        }
+    }
+}
+
+TEST_P(Softinfo, HostileTextsAreStoredVerbatimOrRefused)
+{
+    const QString longText(300, QLatin1Char('x'));
+    const QString inputs[] = {"O'Brien",
+                              "100%",
+                              "a -- b",
+                              "%1",
+                              "x'); delete from Info; --",
+                              QString::fromUtf8("\xE2\x82\xAC"),
+                              QString::fromUtf8("\xF0\x9F\x98\x80"),
+                              longText};
+    for (const QString& input : inputs) {
+        for (const char* field : {"Edit_Company", "Edit_PostCode"}) {
+            SCOPED_TRACE(std::string(field) + ": " + input.left(20).toStdString());
+            const QString column = field == std::string("Edit_Company") ? "company" : "postcode";
+            const int limit = column == "company" ? 200 : 10;
+            const QString before = text("select " + column + " from Info");
+            ports.shown.clear();
+            auto w = open();
+            w->findChild<QLineEdit*>(field)->setText(input);
+            w->findChild<QPushButton*>("Btn_OK")->click();
+            ASSERT_EQ(ports.shown.size(), 1u);
+            const bool fits =
+                gbk::decode(gbk::encode(input)) == input && gbk::byteLength(input) <= limit;
+            if (fits) {
+                EXPECT_EQ(ports.lastText(), "修改成功!");
+                EXPECT_EQ(text("select " + column + " from Info"), input);
+            } else {
+                EXPECT_NE(ports.shown[0].icon, QMessageBox::Critical);
+                EXPECT_EQ(w->result(), QDialog::Rejected);
+                EXPECT_EQ(text("select " + column + " from Info"), before);
+            }
+        }
+    }
+    EXPECT_EQ(count("select count(*) from Info"), 1);
 }
 
 CRM_ON_BOTH_ENGINES(Softinfo);

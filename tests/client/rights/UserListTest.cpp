@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <memory>
@@ -175,6 +176,63 @@ TEST_P(UserList, WhoMayEditWhom)
             EXPECT_EQ(ports.dialogsShown, QStringList{"crm::client::TFrm_UserRight"});
         }
     }
+}
+
+TEST_P(UserList, NobodyDeletesAnAccountAboveTheOwnRole)
+{
+    addAccount("超管", "超级管理员");
+    addAccount("经理", "普通管理员");
+    addAccount("员工", "普通用户");
+    addAccount("同事", "普通用户");
+    // A 普通用户 given right 1 reaches the user list.
+    conn().exec("update T_UserAuthority set Authority=1 where UserAuthorityID=(select "
+                "min(UserAuthorityID) from T_UserAuthority where UserName='员工')");
+    struct Case
+    {
+        const char* session;
+        const char* target;
+        bool deleted;
+    };
+    const Case cases[] = {
+        {"经理", "超管", false}, {"员工", "超管", false}, {"员工", "经理", false},
+        {"经理", "同事", true},  {"超管", "经理", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.session) + " -> " + c.target);
+        loginAs(QString::fromUtf8(c.session));
+        ports.shown.clear();
+        auto w = open();
+        select(*w, QString::fromUtf8(c.target));
+        ports.answerNext(QMessageBox::Yes);
+        click(*w, "Btn_Delete");
+        EXPECT_EQ(ports.lastText(), c.deleted ? "删除用户成功!" : "你没有权限删除该用户！");
+        EXPECT_EQ(rowsOf(QString::fromUtf8(c.target)) == 0, c.deleted);
+        EXPECT_EQ(names(*w).contains(QString::fromUtf8(c.target)), !c.deleted);
+    }
+}
+
+TEST_P(UserList, EnterOpensTheSelectedAccountAndNeverDeletesIt)
+{
+    addAccount("员工", "普通用户");
+    loginAs("Admin");
+    auto w = open();
+    w->show();
+    select(*w, "员工");
+    auto* list = child<QTreeWidget>(*w, "ListView_User");
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(ports.dialogsShown, QStringList{"crm::client::TFrm_UserRight"});
+    EXPECT_TRUE(ports.shown.empty()) << ports.lastText().toStdString();
+    EXPECT_EQ(rowsOf("员工"), 1 + 100);
+
+    // The delete question itself answers No to Enter.
+    click(*w, "Btn_Delete");
+    ASSERT_EQ(ports.shown.size(), 1u);
+    EXPECT_EQ(ports.shown[0].text, "您确认要删除该用户吗？");
+    EXPECT_EQ(ports.shown[0].defaultButton, QMessageBox::No);
+    EXPECT_EQ(rowsOf("员工"), 1 + 100);
+    EXPECT_FALSE(child<QPushButton>(*w, "Btn_Delete")->isDefault());
+    EXPECT_FALSE(child<QPushButton>(*w, "Btn_Delete")->autoDefault());
 }
 
 TEST_P(UserList, TheRoleTabListsRolesForTheSuperAdministratorOnly)

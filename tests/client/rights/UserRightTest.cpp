@@ -1,5 +1,6 @@
 #include "client/rights/CategoryTree.h"
 #include "client/rights/TFrm_UserRight.h"
+#include "common/Gbk.h"
 #include "common/Passwords.h"
 #include "common/SqlText.h"
 #include "tests/client/rights/RightsFixture.h"
@@ -97,6 +98,7 @@ protected:
     }
 
     int listReloads = 0;
+    int addedSoFar = 0;
 };
 
 TEST_P(UserRight, NewUserIsStoredWithTheRoleRightsAndItsGroups)
@@ -109,7 +111,8 @@ TEST_P(UserRight, NewUserIsStoredWithTheRoleRightsAndItsGroups)
     chooseRole(*w, "普通用户");
     chooseProject(*w, "默认项目组");
     child<QLineEdit>(*w, "Edit_Remark")->setText("销售 'A'");
-    EXPECT_EQ(unsavedRows(), 100); // prepared for the account not yet saved
+    EXPECT_EQ(unsavedRows(), 0); // the role's rights wait in the window until 保存
+    EXPECT_GT(rights(*w).rowCount(), 0);
 
     auto* limits = child<QTreeWidget>(*w, "CheckTree_Limits");
     findNode(*limits, "0101-重点展商")->setCheckState(0, Qt::Checked);
@@ -149,7 +152,6 @@ TEST_P(UserRight, CancellingANewUserLeavesNoPreparedRows)
         auto w = open("User", true, 0);
         child<QLineEdit>(*w, "Edit_UserName")->setText("王五");
         chooseRole(*w, "普通管理员");
-        ASSERT_EQ(unsavedRows(), 100);
         click(*w, "Btn_Exit");
         EXPECT_EQ(unsavedRows(), 0);
         EXPECT_EQ(w->result(), QDialog::Rejected);
@@ -176,10 +178,7 @@ TEST_P(UserRight, AccountsPreparedAtOnceKeepTheirOwnRights)
         chooseProject(*w, "默认项目组");
         windows.push_back(std::move(w));
     }
-    ASSERT_EQ(unsavedRows(), 300);
-
     click(*windows[2], "Btn_Exit");
-    EXPECT_EQ(unsavedRows(), 200);
     for (int i = 0; i < 2; ++i) {
         const QString role = QString::fromUtf8(roles[i]);
         SCOPED_TRACE(role.toStdString());
@@ -212,7 +211,10 @@ TEST_P(UserRight, ChoosingARoleNeedsANameAndTheRightToGrantIt)
 
     chooseRole(*w, "普通用户");
     EXPECT_TRUE(child<QPushButton>(*w, "Btn_Save")->isEnabled());
-    EXPECT_EQ(unsavedRows(), 100);
+    EXPECT_EQ(rights(*w).rowCount(),
+              count("select count(*) from T_PartAuthority where PartName='普通用户' and "
+                    "F_XTProdKind like '%BASEKIT,%'"));
+    EXPECT_EQ(unsavedRows(), 0);
 }
 
 TEST_P(UserRight, AddingChecksEachFieldInTurn)
@@ -384,16 +386,105 @@ TEST_P(UserRight, ANewRoleWhileEditingReplacesEveryRightInTheRoleOrder)
                 "UserAuthorityID in (select UserAuthorityID from T_UserAuthority where "
                 "UserName='员工' order by UserAuthorityID limit 1)");
     loginAs("Admin");
+    const QStringList before = authoritiesOf(
+        "select Authority from T_UserAuthority where UserName='员工' order by UserAuthorityID");
+    {
+        // A role chosen and dropped with 退出 changes nothing.
+        auto w = open("User", false, id);
+        chooseRole(*w, "普通管理员");
+        click(*w, "Btn_Exit");
+        EXPECT_EQ(authoritiesOf("select Authority from T_UserAuthority where UserName='员工' "
+                                "order by UserAuthorityID"),
+                  before);
+    }
     auto w = open("User", false, id);
     chooseRole(*w, "普通管理员");
+    EXPECT_EQ(rights(*w).rowCount(),
+              count("select count(*) from T_PartAuthority where PartName='普通管理员' and "
+                    "F_XTProdKind like '%BASEKIT,%'"));
+    click(*w, "Btn_Save");
     // Rows the grid did not list must go too, or they would come first and shift the numbers.
     EXPECT_EQ(authoritiesOf("select Authority from T_UserAuthority where UserName='员工' "
                             "order by UserAuthorityID"),
               authoritiesOf("select Authority from T_PartAuthority where PartName='普通管理员' "
                             "order by F_ID"));
-    EXPECT_EQ(rights(*w).rowCount(),
-              count("select count(*) from T_PartAuthority where PartName='普通管理员' and "
-                    "F_XTProdKind like '%BASEKIT,%'"));
+    EXPECT_EQ(text("select PartName from admin where UserName='员工'"), "普通管理员");
+}
+
+TEST_P(UserRight, ARoleChoiceGrantsOnlyRightsTheUserHolds)
+{
+    // A 普通管理员 whose right 11 was taken away re-picks the role for the own account, or
+    // gives another account that role: the role's default for right 11 is not granted.
+    const qint64 self = addAccount("经理", "普通管理员");
+    const qint64 other = addAccount("员工", "普通用户");
+    conn().exec("update T_UserAuthority set Authority=0 where UserAuthorityID=(select "
+                "UserAuthorityID from T_UserAuthority where UserName='经理' order by "
+                "UserAuthorityID limit 1 offset 10)");
+    ASSERT_EQ(count("select Authority from T_PartAuthority where PartName='普通管理员' order "
+                    "by F_ID limit 1 offset 10"),
+              1);
+    loginAs("经理");
+    ASSERT_FALSE(session.right(11));
+    for (qint64 id : {self, other}) {
+        auto w = open("User", false, id);
+        const QString name = child<QLineEdit>(*w, "Edit_UserName")->text();
+        SCOPED_TRACE(name.toStdString());
+        chooseRole(*w, "普通用户");
+        chooseRole(*w, "普通管理员");
+        EXPECT_FALSE(checked(rights(*w), rowOf(rights(*w), functionOfRight(11))));
+        click(*w, "Btn_Save");
+        const QStringList stored =
+            authoritiesOf("select Authority from T_UserAuthority where UserName=" + sql::q(name) +
+                          " order by UserAuthorityID");
+        ASSERT_EQ(stored.size(), 100);
+        EXPECT_EQ(stored.at(10), "0");
+        EXPECT_EQ(stored.at(0), "1"); // a right the user holds is granted as the role has it
+    }
+}
+
+TEST_P(UserRight, HostileTextsAreStoredVerbatimOrRefused)
+{
+    const qint64 id = addAccount("员工", "普通用户");
+    loginAs("Admin");
+    const QString longText(300, QLatin1Char('x'));
+    const QString inputs[] = {"O'Brien",
+                              "100%",
+                              "a -- b",
+                              "%1 %2",
+                              "x'); delete from admin; --",
+                              QString::fromUtf8("\xE2\x82\xAC"),
+                              QString::fromUtf8("\xF0\x9F\x98\x80"),
+                              longText};
+    for (const QString& input : inputs) {
+        for (const char* field : {"Edit_Remark", "Edit_UserName"}) {
+            SCOPED_TRACE(std::string(field) + ": " + input.left(20).toStdString());
+            ports.shown.clear();
+            const bool adding = QString::fromLatin1(field) == "Edit_UserName";
+            auto w = open("User", adding, adding ? 0 : id);
+            if (adding) {
+                child<QLineEdit>(*w, "Edit_UserName")->setText(input);
+                chooseRole(*w, "普通管理员");
+            } else {
+                child<QLineEdit>(*w, "Edit_Remark")->setText(input);
+            }
+            click(*w, "Btn_Save");
+            ASSERT_EQ(ports.shown.size(), 1u);
+            const QString stored =
+                adding ? text("select UserName from admin where UserName=" + sql::q(input))
+                       : text("select Remark from admin where UserID=" + sql::num(id));
+            const bool accepted = ports.shown[0].text == (adding ? "添加操作员成功" : "保存成功");
+            if (accepted)
+                EXPECT_EQ(stored, input);
+            else
+                EXPECT_NE(ports.shown[0].icon, QMessageBox::Critical)
+                    << ports.lastText().toStdString();
+            if (accepted && adding)
+                ++addedSoFar;
+            EXPECT_EQ(count("select count(*) from admin"), 2 + addedSoFar);
+            EXPECT_EQ(accepted, input != longText && gbk::decode(gbk::encode(input)) == input)
+                << ports.lastText().toStdString();
+        }
+    }
 }
 
 TEST_P(UserRight, TreesNestCodesByLevelAndSkipOddLengths)

@@ -1,0 +1,356 @@
+#include "common/ui/FieldBinding.h"
+
+#include "common/Gbk.h"
+#include "common/SqlText.h"
+#include "common/db/SqliteFunctions.h"
+#include "common/ui/Ports.h"
+
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTimeEdit>
+
+#include <stdexcept>
+
+namespace crm::ui {
+
+namespace {
+
+QString trimmedText(const QWidget* w)
+{
+    return FormBinder::controlText(w).trimmed();
+}
+
+QString firstUnencodable(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString c = text.mid(i, n);
+        if (!fitsGbk(c))
+            return c;
+        i += n;
+    }
+    return {};
+}
+
+QTime parseTime(const QString& text)
+{
+    for (const char* format : {"hh:mm:ss", "hh:mm", "h:mm:ss", "h:mm"}) {
+        const QTime t = QTime::fromString(text, QString::fromLatin1(format));
+        if (t.isValid())
+            return t;
+    }
+    return {};
+}
+
+void setText(QWidget* w, const QString& text)
+{
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        e->setText(text);
+        e->setCursorPosition(0);
+    } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
+        p->setPlainText(text);
+    } else if (auto* t = qobject_cast<QTextEdit*>(w)) {
+        t->setPlainText(text);
+    } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+        int i = c->findData(text);
+        if (i < 0)
+            i = c->findText(text);
+        if (i < 0 && c->isEditable()) {
+            c->setCurrentIndex(-1);
+            c->setEditText(text);
+            return;
+        }
+        if (i < 0 && !text.isEmpty()) {
+            c->addItem(text); // a stored value the list no longer offers stays visible
+            i = c->count() - 1;
+        }
+        c->setCurrentIndex(i);
+    } else if (auto* l = qobject_cast<QLabel*>(w)) {
+        l->setText(text);
+    }
+}
+
+} // namespace
+
+QString moneyText(int64_t scaled)
+{
+    // Four decimals in the store; round the last two away, half away from zero.
+    const bool neg = scaled < 0;
+    const uint64_t a = neg ? uint64_t(0) - uint64_t(scaled) : uint64_t(scaled);
+    const uint64_t cents = (a + 50) / 100;
+    const QString s =
+        QStringLiteral("%1.%2").arg(cents / 100).arg(uint(cents % 100), 2, 10, QLatin1Char('0'));
+    return neg && cents ? QLatin1Char('-') + s : s;
+}
+
+bool fitsGbk(const QString& text)
+{
+    return gbk::decode(gbk::encode(text)) == text;
+}
+
+FormBinder::FormBinder(QWidget& form, BindingTable table) : m_form(form), m_table(std::move(table))
+{
+}
+
+QWidget* FormBinder::control(const QString& name) const
+{
+    QWidget* w = m_form.objectName() == name ? &m_form : m_form.findChild<QWidget*>(name);
+    if (!w)
+        throw std::invalid_argument("no control named " + name.toStdString() + " in " +
+                                    m_form.objectName().toStdString());
+    return w;
+}
+
+QWidget* FormBinder::control(const FieldBinding& binding) const
+{
+    return control(binding.control);
+}
+
+QString FormBinder::controlText(const QWidget* w)
+{
+    if (auto* e = qobject_cast<const QLineEdit*>(w))
+        return e->text();
+    if (auto* p = qobject_cast<const QPlainTextEdit*>(w))
+        return p->toPlainText();
+    if (auto* t = qobject_cast<const QTextEdit*>(w))
+        return t->toPlainText();
+    if (auto* c = qobject_cast<const QComboBox*>(w))
+        return c->isEditable() || c->currentIndex() >= 0 ? c->currentText() : QString();
+    if (auto* s = qobject_cast<const QAbstractSpinBox*>(w))
+        return s->text();
+    if (auto* l = qobject_cast<const QLabel*>(w))
+        return l->text();
+    if (auto* b = qobject_cast<const QCheckBox*>(w))
+        return b->isChecked() ? QStringLiteral("1") : QString();
+    return {};
+}
+
+void FormBinder::load(const db::Dataset& row)
+{
+    for (const FieldBinding& b : m_table) {
+        QWidget* w = control(b);
+        const QVariant v = row.field(b.column);
+        const QString text = row.fieldText(b.column);
+        switch (b.kind) {
+        case BindKind::Bool:
+            if (auto* box = qobject_cast<QCheckBox*>(w))
+                box->setChecked(!v.isNull() && v.toInt() != 0);
+            break;
+        case BindKind::Int:
+            if (auto* spin = qobject_cast<QSpinBox*>(w))
+                spin->setValue(v.isNull() ? 0 : int(v.toLongLong()));
+            else
+                setText(w, text);
+            break;
+        case BindKind::Date: {
+            const QDate d = v.typeId() == QMetaType::QDateTime ? v.toDateTime().date()
+                            : v.typeId() == QMetaType::QDate   ? v.toDate()
+                                                               : db::parseSqlDateTime(text).date();
+            if (auto* edit = qobject_cast<QDateEdit*>(w))
+                edit->setDate(d.isValid() ? d : edit->minimumDate());
+            else
+                setText(w, d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString());
+            break;
+        }
+        case BindKind::Time: {
+            const QTime t = v.typeId() == QMetaType::QDateTime ? v.toDateTime().time()
+                                                               : parseTime(text.trimmed());
+            if (auto* edit = qobject_cast<QTimeEdit*>(w))
+                edit->setTime(t.isValid() ? t : QTime(0, 0));
+            else
+                setText(w, t.isValid() ? t.toString(QStringLiteral("hh:mm:ss")) : QString());
+            break;
+        }
+        case BindKind::Money: {
+            // fieldText renders the fixed point exactly; no binary double on the way.
+            bool ok = false;
+            const int64_t scaled = db::RowStore::moneyFromText(text, &ok);
+            setText(w, ok ? moneyText(scaled) : QString());
+            break;
+        }
+        case BindKind::Text:
+        case BindKind::Code:
+            setText(w, text.trimmed());
+            break;
+        }
+        if (auto* e = qobject_cast<QLineEdit*>(w))
+            e->setModified(false);
+    }
+}
+
+void FormBinder::clear()
+{
+    for (const FieldBinding& b : m_table) {
+        QWidget* w = control(b);
+        if (auto* box = qobject_cast<QCheckBox*>(w))
+            box->setChecked(false);
+        else if (auto* spin = qobject_cast<QSpinBox*>(w))
+            spin->setValue(spin->minimum());
+        else if (auto* combo = qobject_cast<QComboBox*>(w))
+            combo->setCurrentIndex(-1);
+        else
+            setText(w, QString());
+    }
+}
+
+QVariant FormBinder::value(const FieldBinding& b) const
+{
+    QWidget* w = control(b);
+    const QString text = trimmedText(w);
+    switch (b.kind) {
+    case BindKind::Bool: {
+        auto* box = qobject_cast<QCheckBox*>(w);
+        return qlonglong(box && box->isChecked() ? 1 : 0);
+    }
+    case BindKind::Int: {
+        if (auto* spin = qobject_cast<QSpinBox*>(w))
+            return qlonglong(spin->value());
+        bool ok = false;
+        const qlonglong n = text.toLongLong(&ok);
+        return ok ? QVariant(n) : QVariant();
+    }
+    case BindKind::Date: {
+        if (auto* edit = qobject_cast<QDateEdit*>(w))
+            return edit->date() == edit->minimumDate() && !edit->specialValueText().isEmpty()
+                       ? QVariant()
+                       : QVariant(edit->date());
+        const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+        return d.isValid() ? QVariant(d) : QVariant();
+    }
+    case BindKind::Time: {
+        const QTime t =
+            qobject_cast<QTimeEdit*>(w) ? qobject_cast<QTimeEdit*>(w)->time() : parseTime(text);
+        return t.isValid() ? QVariant(t.toString(QStringLiteral("hh:mm:ss"))) : QVariant();
+    }
+    case BindKind::Money: {
+        bool ok = false;
+        const int64_t scaled = db::RowStore::moneyFromText(text, &ok);
+        return ok ? QVariant(db::formatMoney(scaled)) : QVariant();
+    }
+    case BindKind::Code:
+        if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            const QVariant data = combo->currentIndex() >= 0 && !combo->isEditable()
+                                      ? combo->currentData()
+                                      : QVariant();
+            if (data.isValid() && !data.isNull())
+                return data.toString().trimmed();
+        }
+        return text;
+    case BindKind::Text:
+        return text;
+    }
+    return {};
+}
+
+void FormBinder::store(db::Dataset& row) const
+{
+    for (const FieldBinding& b : m_table)
+        row.setField(b.column, value(b));
+}
+
+bool FormBinder::refuse(QWidget* messageParent, const QString& text, QWidget* w) const
+{
+    messageBox(messageParent, m_messageCaption, text, QMessageBox::NoIcon);
+    reveal(w);
+    return false;
+}
+
+bool FormBinder::validate(QWidget* messageParent) const
+{
+    for (const FieldBinding& b : m_table) {
+        QWidget* w = control(b);
+        const QString text = trimmedText(w);
+        if (b.required && text.isEmpty())
+            return refuse(messageParent, b.caption + QStringLiteral("不能为空"), w);
+        if (text.isEmpty() || b.kind == BindKind::Bool)
+            continue;
+        const QString bad = firstUnencodable(text);
+        if (!bad.isEmpty())
+            return refuse(messageParent,
+                          QStringLiteral("%1中有不能保存的字符“%2”").arg(b.caption, bad), w);
+        if (b.maxBytes > 0 && gbk::byteLength(text) > b.maxBytes)
+            return refuse(messageParent,
+                          QStringLiteral("%1太长，最多%2个字节（一个汉字占两个字节）")
+                              .arg(b.caption)
+                              .arg(b.maxBytes),
+                          w);
+        if (value(b).isNull())
+            switch (b.kind) {
+            case BindKind::Int:
+                return refuse(messageParent, b.caption + QStringLiteral("必须是整数"), w);
+            case BindKind::Money:
+                return refuse(messageParent, b.caption + QStringLiteral("必须是金额"), w);
+            case BindKind::Date:
+                return refuse(messageParent, b.caption + QStringLiteral("不是有效的日期"), w);
+            case BindKind::Time:
+                return refuse(messageParent, b.caption + QStringLiteral("不是有效的时间"), w);
+            default:
+                break;
+            }
+    }
+    return true;
+}
+
+bool FormBinder::checkMustFields(db::Connection& conn, const QString& formName,
+                                 QWidget* messageParent) const
+{
+    // Read everything first: PostgreSQL drops a pending result when another statement runs.
+    std::vector<std::pair<QString, QString>> rows;
+    {
+        QSqlQuery q = conn.query(QStringLiteral("select F_FieldControl, F_FieldMean from "
+                                                "T_MustField where F_FormName=%1 and "
+                                                "F_IFMustWrite=1 order by F_ID")
+                                     .arg(sql::q(formName)));
+        while (q.next())
+            rows.emplace_back(q.value(0).toString().trimmed(), q.value(1).toString());
+    }
+    for (const auto& [name, meaning] : rows) {
+        QWidget* w = m_form.findChild<QWidget*>(name);
+        if (!w || !trimmedText(w).isEmpty())
+            continue;
+        return refuse(messageParent, meaning + QStringLiteral("不能为空"), w);
+    }
+    return true;
+}
+
+void FormBinder::setReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    for (const FieldBinding& b : m_table) {
+        QWidget* w = control(b);
+        if (auto* e = qobject_cast<QLineEdit*>(w))
+            e->setReadOnly(readOnly);
+        else if (auto* p = qobject_cast<QPlainTextEdit*>(w))
+            p->setReadOnly(readOnly);
+        else if (auto* t = qobject_cast<QTextEdit*>(w))
+            t->setReadOnly(readOnly);
+        else if (auto* s = qobject_cast<QAbstractSpinBox*>(w))
+            s->setReadOnly(readOnly);
+        else
+            w->setEnabled(!readOnly);
+    }
+}
+
+void FormBinder::reveal(QWidget* control)
+{
+    if (!control)
+        return;
+    for (QWidget* w = control; w; w = w->parentWidget()) {
+        auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget());
+        if (auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr)
+            tabs->setCurrentWidget(w);
+    }
+    if (!control->isHidden() && control->isEnabled() && control->focusPolicy() != Qt::NoFocus)
+        control->setFocus();
+}
+
+} // namespace crm::ui
