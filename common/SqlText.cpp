@@ -4,16 +4,60 @@
 
 namespace crm::sql {
 
-QString q(const QString& text)
+QString clean(const QString& text)
 {
     QString out;
-    out.reserve(text.size() + 2);
-    out.append(QLatin1Char('\''));
-    for (const QChar c : text) {
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
         if (c.unicode() == 0)
             continue; // neither engine stores NUL inside text
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            out.append(c);
+            out.append(text.at(++i));
+        } else if (c.isSurrogate()) {
+            // Half a pair is no character: SQLite would pair it with the closing quote.
+            out.append(QChar(QChar::ReplacementCharacter));
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+QString q(const QString& text)
+{
+    const QString t = clean(text);
+    QString out;
+    out.reserve(t.size() + 2);
+    out.append(QLatin1Char('\''));
+    bool joined = false;
+    for (const QChar c : t) {
+        if (c == QLatin1Char('\\')) {
+            // A PostgreSQL session with standard_conforming_strings=off reads a backslash in a
+            // plain literal as an escape; chr(92) is one backslash on both engines either way.
+            out.append(QStringLiteral("'||chr(92)||'"));
+            joined = true;
+            continue;
+        }
         if (c == QLatin1Char('\''))
             out.append(QLatin1Char('\''));
+        out.append(c);
+    }
+    out.append(QLatin1Char('\''));
+    return joined ? QLatin1Char('(') + out + QLatin1Char(')') : out;
+}
+
+QString escapeLiteral(const QString& text)
+{
+    const QString t = clean(text);
+    QString out;
+    out.reserve(t.size() + 3);
+    out.append(QStringLiteral("E'"));
+    for (const QChar c : t) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('\''))
+            out.append(c);
         out.append(c);
     }
     out.append(QLatin1Char('\''));

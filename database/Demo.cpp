@@ -2,6 +2,7 @@
 
 #include "common/Clock.h"
 #include "common/SqlText.h"
+#include "common/db/KeyAllocator.h"
 #include "database/Schema.h"
 
 #include <QHash>
@@ -591,9 +592,11 @@ DemoSummary Generator::run()
     m_users = ensureUsers(m_conn, m_codes);
     m_summary.users = m_users;
     m_exhibitions = ensureExhibitions(m_conn, m_codes, m_users, m_today, &m_summary.exhibitions);
+    const int n = qMax(0, m_options.customers);
     const qint64 base =
-        m_conn.scalar(QStringLiteral("select coalesce(max(CustCode),0)+1 from Custom"))
-            .toLongLong();
+        n > 0 ? db::allocateKey(m_conn, db::KeySpace::customerCode(), n)
+              : m_conn.scalar(QStringLiteral("select coalesce(max(CustCode),0)+1 from Custom"))
+                    .toLongLong();
     m_summary.firstCode = base;
 
     auto cols = [](std::initializer_list<const char*> names) {
@@ -665,7 +668,6 @@ DemoSummary Generator::run()
               "F_Price3",   "F_Num",         "F_PayType",     "F_Bank",     "F_Check1",
               "F_Date2",    "F_FaPiaoCode",  "F_QianShouRen", "F_Mem"}));
 
-    const int n = qMax(0, m_options.customers);
     int lastPercent = -5;
     for (int i = 0; i < n; ++i) {
         writeCustomer(base + i, custom, contact, schedule);

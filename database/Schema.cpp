@@ -14,7 +14,7 @@ namespace crm::database {
 
 namespace {
 
-constexpr int kCurrentVersion = 2;
+constexpr int kCurrentVersion = 3;
 
 // The key name: every stop word removed, longest first so that "有限责任公司" goes before
 // "公司" can split it, then blanks trimmed. Matches the function the SQLite connection
@@ -102,6 +102,10 @@ void applyMigration(db::Connection& conn, int version)
     for (const IndexDef& ix : schemaIndexes())
         if (ix.sinceVersion == version)
             conn.exec(createIndexSql(ix));
+
+    // Files made before the connection stamped new ones are stamped as this system's own.
+    if (version == 3 && engine == db::Engine::SQLite)
+        conn.exec(QStringLiteral("pragma application_id=%1").arg(db::kSqliteApplicationId));
 
     if (version == 1 && engine == db::Engine::PostgreSQL) {
         conn.exec(QString::fromUtf8(kRemoveKeyWordsPg));

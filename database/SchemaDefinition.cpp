@@ -277,6 +277,12 @@ QList<TableDef> buildTables()
                {key("F_ID"), text("F_User", 50), text("F_Host", 100), integer("F_Pid"),
                 dateTime("F_LoginTime"), dateTime("F_LastBeat"), text("F_Memo", 100)},
                2);
+    // The highest key handed out per key space (table, column, scope value), so that a code
+    // freed by a delete is never handed out again.
+    t << table("T_KeyHighWater",
+               {key("F_ID"), text("F_Table", 50), text("F_Column", 50), text("F_Scope", 100),
+                integer("F_Last")},
+               3);
     return t;
 }
 
@@ -300,6 +306,9 @@ QList<IndexDef> buildIndexes()
         index("ix_code_item", "T_Code", {"F_Item"}),
         index("ix_cltstow_code", "T_CltStow", {"F_CltCode"}),
         index("ix_onlineusers_user", "T_OnlineUsers", {"F_User"}, false, 2),
+        // Allocated codes rely on these to turn a concurrent duplicate into a retry.
+        index("ux_code_code", "T_Code", {"F_Code"}, true, 3),
+        index("ux_keyhighwater", "T_KeyHighWater", {"F_Table", "F_Column", "F_Scope"}, true, 3),
     };
     // Every table that belongs to a customer by F_CustCode is read per customer.
     for (const char* t :

@@ -4,11 +4,13 @@
 #include "common/db/SqliteFunctions.h"
 
 #include <QAtomicInt>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QtEndian>
 
 #include <sqlite3.h>
 
@@ -56,6 +58,51 @@ QString errorText(const QSqlError& e)
 
 QAtomicInt g_counter;
 
+// Why a SQLite file is not this system's database, empty when it is. Reads the file only:
+// opening it for real would switch another program's file to WAL for good, and would turn an
+// empty file into a database.
+QString foreignFileReason(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("无法读取数据库文件 %1: %2").arg(file, f.errorString());
+    const QByteArray head = f.read(100);
+    f.close();
+    const QString foreign =
+        QStringLiteral("%1 是其他程序的数据库，不是本系统的数据库，没有打开").arg(file);
+    if (head.isEmpty())
+        return QStringLiteral("%1 是空文件，不是本系统的数据库，没有打开").arg(file);
+    if (head.size() < 100 || !head.startsWith(QByteArray("SQLite format 3\0", 16)))
+        return QStringLiteral("%1 不是 SQLite 数据库文件，没有打开").arg(file);
+    const quint32 appId = qFromBigEndian<quint32>(head.constData() + 68);
+    if (appId == kSqliteApplicationId)
+        return {};
+    if (appId != 0)
+        return foreign;
+    // Databases made before the stamp are known by their schema-version table.
+    sqlite3* h = nullptr;
+    int tables = -1;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &h, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(h,
+                               "select count(*) from sqlite_master where type='table' and "
+                               "lower(name)='t_schemaversion'",
+                               -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            tables = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+    }
+    QString why;
+    if (tables < 0)
+        why = QStringLiteral("无法读取数据库文件 %1: %2")
+                  .arg(file, QString::fromUtf8(h ? sqlite3_errmsg(h) : "out of memory"));
+    else if (tables == 0)
+        why = foreign;
+    sqlite3_close_v2(h);
+    return why;
+}
+
 } // namespace
 
 Connection::Connection()
@@ -92,8 +139,14 @@ bool Connection::openImpl(const ConnectionSettings& settings, bool create, QStri
     if (settings.engine == Engine::SQLite) {
         if (settings.database.isEmpty())
             return fail(QStringLiteral("没有指定数据库文件"));
-        if (!create && !QFileInfo::exists(settings.database))
+        const bool exists = QFileInfo::exists(settings.database);
+        if (!create && !exists)
             return fail(QStringLiteral("数据库文件不存在: %1").arg(settings.database));
+        if (exists) {
+            const QString why = foreignFileReason(settings.database);
+            if (!why.isEmpty())
+                return fail(why);
+        }
         QString openError;
         {
             // The handle must be gone before fail() removes the connection.
@@ -107,6 +160,8 @@ bool Connection::openImpl(const ConnectionSettings& settings, bool create, QStri
             return fail(QStringLiteral("无法打开 %1: %2").arg(settings.describe(), openError));
         registerSqliteFunctions();
         try {
+            if (!exists)
+                exec(QStringLiteral("pragma application_id=%1").arg(kSqliteApplicationId));
             query(QStringLiteral("pragma journal_mode=WAL"));
             exec(QStringLiteral("pragma synchronous=NORMAL"));
         } catch (const DbError& e) {
@@ -144,6 +199,13 @@ bool Connection::openImpl(const ConnectionSettings& settings, bool create, QStri
     try {
         exec(QStringLiteral("set client_min_messages to warning"));
         exec(QStringLiteral("set datestyle to ISO, YMD"));
+        // Literals are written for standard strings: a server configured otherwise would read
+        // a backslash as an escape. sql::q stays safe there too, this is the first line.
+        exec(QStringLiteral("set standard_conforming_strings to on"));
+        const QString scs = scalar(QStringLiteral("show standard_conforming_strings")).toString();
+        if (scs != QLatin1String("on"))
+            return fail(QStringLiteral("%1 不接受 standard_conforming_strings=on (现为 %2)")
+                            .arg(settings.describe(), scs));
     } catch (const DbError& e) {
         return fail(e.message());
     }
@@ -247,8 +309,13 @@ void Connection::statementFailed()
 
 void Connection::begin()
 {
-    exec(m_depth == 0 ? QStringLiteral("begin")
-                      : QStringLiteral("savepoint crm_sp%1").arg(m_depth));
+    // SQLite: a deferred begin that reads and then writes fails at once with SQLITE_BUSY when
+    // another writer got in between; an immediate one takes the write lock first, so the busy
+    // time-out applies. Transactions here are for writing; readers need none under WAL.
+    if (m_depth == 0)
+        exec(isSqlite() ? QStringLiteral("begin immediate") : QStringLiteral("begin"));
+    else
+        exec(QStringLiteral("savepoint crm_sp%1").arg(m_depth));
     ++m_depth;
 }
 
@@ -360,6 +427,13 @@ QString Connection::literal(const QVariant& value) const
         return isSqlite() ? QStringLiteral("X'%1'").arg(hex)
                           : QStringLiteral("decode('%1','hex')").arg(hex);
     }
+    // sql::q writes a backslash as chr(92), a text expression; PostgreSQL keeps a literal of
+    // unknown type (compared as citext, cast to dates...) with the E'' form instead.
+    if (!isSqlite() && !value.isNull() &&
+        (value.metaType().id() == QMetaType::QString ||
+         value.metaType().id() == QMetaType::QChar) &&
+        value.toString().contains(QLatin1Char('\\')))
+        return sql::escapeLiteral(value.toString());
     return sql::literal(value);
 }
 

@@ -16,6 +16,10 @@ namespace crm::db {
 
 enum class Engine { SQLite, PostgreSQL };
 
+// Stamped into the header of every SQLite database this system makes ("CRM1"); open() refuses
+// files without it unless they hold this system's schema.
+constexpr quint32 kSqliteApplicationId = 0x43524d31;
+
 QString engineName(Engine e); // "SQLite" / "PostgreSQL", the DBConn/Provider values
 bool engineFromName(const QString& name, Engine* out);
 
@@ -42,7 +46,9 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     // Opens; on failure returns false and sets error. A missing SQLite file is a failure,
-    // never a new empty database.
+    // never a new empty database, and so is a file that is not this system's database (an
+    // empty file, another program's database): it is read, never changed. PostgreSQL
+    // sessions run with standard_conforming_strings=on or fail.
     bool open(const ConnectionSettings& settings, QString* error = nullptr);
     // Creates a missing SQLite file (the init tools only).
     bool openOrCreate(const ConnectionSettings& settings, QString* error = nullptr);
@@ -64,6 +70,7 @@ public:
     // Runs an INSERT and returns the value of keyColumn of the new row.
     qint64 insert(const QString& insertSql, const QString& keyColumn);
 
+    // On SQLite the outermost level is "begin immediate": it waits for the write lock.
     void begin();
     void commit();
     void rollback();

@@ -129,10 +129,29 @@ void removeKeyWordsFunc(sqlite3_context* ctx, int, sqlite3_value** argv)
     sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
 }
 
+// PostgreSQL's chr(code): the character of a Unicode code point.
+void chrFunc(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const qint64 code = sqlite3_value_int64(argv[0]);
+    if (code <= 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+        sqlite3_result_error(ctx, "chr: no such character", -1);
+        return;
+    }
+    const char32_t c = char32_t(code);
+    const QByteArray out = QString::fromUcs4(&c, 1).toUtf8();
+    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
 } // namespace
 
 void registerCrmSqliteFunctions(sqlite3* db)
 {
+    sqlite3_create_function_v2(db, "chr", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, chrFunc,
+                               nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "datediff", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                datediffFunc, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "RemoveKeyWords", 1, SQLITE_UTF8, nullptr, removeKeyWordsFunc,

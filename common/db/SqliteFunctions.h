@@ -11,7 +11,9 @@ namespace crm::db {
 //   RemoveKeyWords(name)      name without any T_KeyWords.F_Name (longest words first, ties by
 //                             F_ID), blanks trimmed; NULL stays NULL
 //   datediff(unit, a, b)      boundaries of unit crossed from a to b, as SQL Server counts them
-// PostgreSQL gets the same two functions from the schema.
+//   chr(code)                 the character of a code point, as PostgreSQL's chr (sql::q
+//                             writes a backslash as chr(92))
+// PostgreSQL gets the first two from the schema.
 void registerCrmSqliteFunctions(sqlite3* db);
 
 // The arithmetic behind datediff, shared with tests. Units: year/yy/yyyy, quarter/qq/q,

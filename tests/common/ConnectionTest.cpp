@@ -6,8 +6,14 @@
 
 #include <QElapsedTimer>
 #include <QTcpServer>
+#include <QtEndian>
 
+#include <atomic>
 #include <cmath>
+#include <mutex>
+#include <thread>
+
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +30,115 @@ TEST(Connection, MissingSqliteFileFailsAndIsNotCreated)
     EXPECT_FALSE(c.open(s, &error));
     EXPECT_TRUE(error.contains("missing.sqlite")) << error.toStdString();
     EXPECT_FALSE(QFile::exists(s.database));
+}
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+} // namespace
+
+TEST(Connection, ForeignFilesAreRefusedAndLeftUnchanged)
+{
+    const QString empty = test::scratchDir() + "/empty.sqlite";
+    QFile(empty).open(QIODevice::WriteOnly);
+    // Another program's database: a rollback journal, no stamp, none of this system's tables.
+    const QString other = test::scratchDir() + "/other-program.db";
+    {
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(other).constData(), &h), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(h,
+                               "create table notes (id integer primary key, body text);"
+                               "insert into notes (body) values ('keep me');",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(h);
+    }
+    const QString text = test::scratchDir() + "/readme.sqlite";
+    {
+        QFile f(text);
+        f.open(QIODevice::WriteOnly);
+        f.write(QByteArray("not a database at all, just some words in a file\n").repeated(4));
+    }
+    const struct
+    {
+        QString file;
+        QString says;
+    } cases[] = {{empty, "空文件"}, {other, "其他程序的数据库"}, {text, "不是 SQLite 数据库"}};
+    for (const auto& c : cases) {
+        const QByteArray before = fileBytes(c.file);
+        for (bool create : {false, true}) {
+            ConnectionSettings s;
+            s.database = c.file;
+            Connection conn;
+            QString error;
+            EXPECT_FALSE(create ? conn.openOrCreate(s, &error) : conn.open(s, &error));
+            EXPECT_TRUE(error.contains(c.file)) << error.toStdString();
+            EXPECT_TRUE(error.contains(c.says)) << error.toStdString();
+            EXPECT_FALSE(conn.isOpen());
+        }
+        EXPECT_EQ(fileBytes(c.file), before) << c.file.toStdString();
+        EXPECT_FALSE(QFile::exists(c.file + "-wal"));
+        EXPECT_FALSE(QFile::exists(c.file + "-shm"));
+    }
+}
+
+TEST(Connection, OwnSqliteDatabasesAreStampedAndOpen)
+{
+    test::ScratchDatabase db(Engine::SQLite);
+    const QByteArray head = fileBytes(db.settings().database).left(100);
+    ASSERT_EQ(head.size(), 100);
+    EXPECT_EQ(qFromBigEndian<quint32>(head.constData() + 68), kSqliteApplicationId);
+    Connection c;
+    QString error;
+    EXPECT_TRUE(c.open(db.settings(), &error)) << error.toStdString();
+}
+
+// Two connections to one SQLite file, each writing from its own thread in transactions that
+// read first: none may fail at once on the other's lock.
+TEST(Connection, ConcurrentSqliteWritersWaitInsteadOfFailing)
+{
+    test::ScratchDatabase db(Engine::SQLite);
+    constexpr int kPerWriter = 150;
+    std::atomic<int> failures{0};
+    std::atomic<int> done{0};
+    QStringList errors;
+    std::mutex errorsLock;
+    auto writer = [&](int id) {
+        Connection c;
+        if (!c.open(db.settings())) {
+            failures += kPerWriter;
+            return;
+        }
+        for (int i = 0; i < kPerWriter; ++i) {
+            try {
+                Transaction t(c);
+                const int n = c.scalar("select count(*) from T_KeyWords").toInt();
+                c.exec(QString("insert into T_KeyWords (F_Name) values ('w%1-%2-%3')")
+                           .arg(id)
+                           .arg(i)
+                           .arg(n));
+                t.commit();
+                ++done;
+            } catch (const DbError& e) {
+                ++failures;
+                std::lock_guard<std::mutex> g(errorsLock);
+                errors << e.message();
+            }
+        }
+    };
+    std::thread a(writer, 1), b(writer, 2);
+    a.join();
+    b.join();
+    EXPECT_EQ(failures.load(), 0) << errors.join("\n").left(500).toStdString();
+    Connection c;
+    ASSERT_TRUE(c.open(db.settings()));
+    EXPECT_EQ(c.scalar("select count(*) from T_KeyWords where F_Name like 'w%'").toInt(),
+              2 * kPerWriter);
 }
 
 TEST(Connection, SilentPostgresServerFailsWithinTheTimeoutNamingTheServer)

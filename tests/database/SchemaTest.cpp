@@ -1,5 +1,6 @@
 #include "tests/support/TestDatabase.h"
 
+#include "common/db/KeyAllocator.h"
 #include "common/db/SqliteFunctions.h"
 #include "database/Schema.h"
 #include "database/SchemaDefinition.h"
@@ -228,6 +229,50 @@ TEST_P(SchemaTest, MigratesAVersionOneDatabaseKeepingItsRows)
         EXPECT_TRUE(c.tableExists(QStringLiteral("T_OnlineUsers")));
         EXPECT_EQ(database::check(c), QStringList());
         EXPECT_THROW(database::createSchema(c), DbError);
+    }
+    database::dropDatabase(s);
+}
+
+TEST_P(SchemaTest, MigratesAVersionTwoDatabaseToKeyHighWaterMarks)
+{
+    crm::db::ConnectionSettings s = settings();
+    s.database +=
+        engine() == crm::db::Engine::SQLite ? QStringLiteral(".v2") : QStringLiteral("_v2");
+    database::createEmptyDatabase(s);
+    {
+        crm::db::Connection c;
+        QString error;
+        ASSERT_TRUE(c.open(s, &error)) << error.toStdString();
+        database::migrate(c, 2);
+        if (c.isSqlite()) // as files made before the stamp were
+            c.exec(QStringLiteral("pragma application_id=0"));
+        c.exec(QStringLiteral("insert into Info (company, F_Day) values ('旧公司', 30)"));
+        c.exec(QStringLiteral("insert into Custom (CustCode, Company) values (41, 'Acme')"));
+        c.exec(QStringLiteral("insert into T_Code (F_Code, F_Name, F_Item) values (8, 'a', 1)"));
+        c.exec(QStringLiteral("insert into T_Code (F_Code, F_Name, F_Item) values (8, 'b', 2)"));
+
+        // Duplicate codes cannot take the unique index: the migration fails whole.
+        EXPECT_THROW(database::migrate(c), DbError);
+        c.forgetCatalogue();
+        EXPECT_EQ(database::schemaVersion(c), 2);
+        c.exec(QStringLiteral("update T_Code set F_Code=9 where F_Name='b'"));
+    }
+    {
+        crm::db::Connection c;
+        QString error;
+        ASSERT_TRUE(c.open(s, &error)) << error.toStdString(); // by its schema, unstamped
+        database::migrate(c);
+        EXPECT_EQ(database::schemaVersion(c), 3);
+        EXPECT_EQ(database::check(c), QStringList());
+        crm::db::Transaction t(c);
+        EXPECT_EQ(crm::db::allocateKey(c, crm::db::KeySpace::customerCode()), 42);
+        EXPECT_EQ(crm::db::allocateKey(c, crm::db::KeySpace::codeTable()), 10);
+        t.commit();
+        EXPECT_THROW(c.exec(QStringLiteral("insert into T_Code (F_Code, F_Name) values (9, 'c')")),
+                     DbError);
+        if (c.isSqlite())
+            EXPECT_EQ(c.scalar(QStringLiteral("pragma application_id")).toLongLong(),
+                      crm::db::kSqliteApplicationId);
     }
     database::dropDatabase(s);
 }

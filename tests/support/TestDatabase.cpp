@@ -210,6 +210,15 @@ void DbTest::TearDown()
     m_db.reset();
 }
 
+void makeStringsNonStandard(db::Connection& conn)
+{
+    if (conn.isSqlite())
+        throw db::DbError(QStringLiteral("standard_conforming_strings is a PostgreSQL setting"));
+    conn.exec(QStringLiteral("alter database %1 set standard_conforming_strings to off")
+                  .arg(conn.settings().database));
+    conn.exec(QStringLiteral("set standard_conforming_strings to off"));
+}
+
 std::string engineTestName(const ::testing::TestParamInfo<db::Engine>& info)
 {
     return info.param == db::Engine::SQLite ? "Sqlite" : "Postgres";

@@ -42,6 +42,12 @@ private:
     std::unique_ptr<db::Connection> m_conn;
 };
 
+// PostgreSQL only: alters the connection's database to standard_conforming_strings=off, as some
+// servers are configured, and switches this session off too: a Connection turns it on, a
+// client that is not this system would not. Hostile-input tests call it to show that quoting
+// is safe there as well.
+void makeStringsNonStandard(db::Connection& conn);
+
 std::string engineTestName(const ::testing::TestParamInfo<db::Engine>& info);
 
 } // namespace crm::test
