@@ -28,7 +28,10 @@ struct KeySpace
         return {QStringLiteral("Custom"), QStringLiteral("CustCode"), {}, {}};
     }
     // One sequence across every item of the code table.
-    static KeySpace codeTable() { return {QStringLiteral("T_Code"), QStringLiteral("F_Code"), {}, {}}; }
+    static KeySpace codeTable()
+    {
+        return {QStringLiteral("T_Code"), QStringLiteral("F_Code"), {}, {}};
+    }
 };
 
 // Reserves count consecutive keys and returns the first. Needs an open Transaction on conn
