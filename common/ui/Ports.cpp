@@ -21,6 +21,8 @@ public:
         QMessageBox box(r.icon, r.caption, r.text, r.buttons, parent);
         if (r.defaultButton != QMessageBox::NoButton)
             box.setDefaultButton(r.defaultButton);
+        if (!r.detail.isEmpty())
+            box.setDetailedText(r.detail);
         return QMessageBox::StandardButton(box.exec());
     }
 };

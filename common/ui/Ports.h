@@ -20,6 +20,7 @@ struct MessageRequest
     QWidget* parent = nullptr;
     QString caption;
     QString text;
+    QString detail; // shown apart from the text (the box's detailed text); empty for none
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
@@ -83,11 +84,10 @@ void installDesktopPort(DesktopPort* port);
 void installClipboardPort(ClipboardPort* port);
 
 // A plain message box: caption, text, icon and buttons as given.
-QMessageBox::StandardButton messageBox(QWidget* parent, const QString& caption,
-                                       const QString& text, QMessageBox::Icon icon,
-                                       QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                       QMessageBox::StandardButton defaultButton =
-                                           QMessageBox::NoButton);
+QMessageBox::StandardButton
+messageBox(QWidget* parent, const QString& caption, const QString& text, QMessageBox::Icon icon,
+           QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+           QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
 // The four message kinds: 0 提示信息 (OK), 1 询问信息 (OK, Cancel), 2 警示信息, 3 错误信息;
 // any other kind has no caption and no icon. Returns Ok or Cancel.
