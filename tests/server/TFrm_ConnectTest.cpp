@@ -1,8 +1,10 @@
 #include "server/TFrm_Connect.h"
 #include "common/Backup.h"
 #include "common/Clock.h"
+#include "common/DbConfig.h"
 #include "common/OnlineSessions.h"
 #include "common/SqlText.h"
+#include "database/AppRole.h"
 #include "server/Autostart.h"
 #include "server/ServerConstants.h"
 #include "tests/support/ScriptedPorts.h"
@@ -417,6 +419,92 @@ TEST_P(TFrm_ConnectTest, RestoreReportsItsOutcomeAndEndsTheProgram)
             c.company);
         EXPECT_EQ(conn().scalar(QStringLiteral("select count(*) from T_ServerHeartbeat")).toInt(),
                   0);
+    }
+}
+
+// On a team server the console logs in as the programs' role, which cannot replace tables: the
+// restore uses the owner's login from Config.ini, or asks for the owner's password.
+TEST_P(TFrm_ConnectTest, ARestoreRunsAsTheDatabaseOwner)
+{
+    if (engine() == db::Engine::SQLite)
+        GTEST_SKIP() << "a SQLite database is a file without roles or owners";
+    if (!database::canCreateRoles(conn()))
+        GTEST_SKIP() << "the test login " << settings().user.toStdString()
+                     << " may not create roles (CREATEROLE): the owner's restore is not tested";
+    const QString role = QStringLiteral("crmt-console-%1").arg(QCoreApplication::applicationPid());
+    database::createAppRole(conn(), role, QStringLiteral("app-pw"));
+    struct DropRole
+    {
+        db::ConnectionSettings owner;
+        QString role;
+        ~DropRole()
+        {
+            db::Connection c;
+            if (!c.open(owner))
+                return;
+            for (const char* sql : {"drop owned by %1", "drop role %1"}) {
+                try {
+                    c.exec(QString::fromLatin1(sql).arg(database::quoteIdentifier(role)));
+                } catch (const db::DbError& e) {
+                    ADD_FAILURE() << e.message().toStdString();
+                }
+            }
+        }
+    } dropRole{settings(), role};
+    db::ConnectionSettings programs = settings();
+    programs.user = role;
+    programs.password = QStringLiteral("app-pw");
+    conn().exec(
+        QStringLiteral("insert into Custom (CustCode, Company, Trash) values (9, '原样', 0)"));
+    const QString good = m_dir + QStringLiteral("/good.bak");
+    backup::backupDatabase(conn(), good);
+
+    enum class Owner { InConfig, Asked, Refused };
+    for (Owner owner : {Owner::Refused, Owner::Asked, Owner::InConfig}) {
+        SCOPED_TRACE(int(owner));
+        db::Connection check;
+        ASSERT_TRUE(check.open(settings()));
+        check.exec(QStringLiteral("update Custom set Company='改过' where CustCode=9"));
+        if (owner == Owner::InConfig)
+            writeOwnerToConfig(m_config, settings().user, settings().password);
+        m_ports.shown.clear();
+        m_ports.dialogsShown.clear();
+        m_ports.onNextDialog([&](QDialog& d) {
+            auto* password = d.findChild<QLineEdit*>(QStringLiteral("Edit_OwnerPassword"));
+            if (!password || owner == Owner::Refused)
+                return int(QDialog::Rejected);
+            password->setText(settings().password);
+            return int(QDialog::Accepted);
+        });
+        db::Connection app;
+        ASSERT_TRUE(app.open(programs));
+        {
+            TFrm_Connect console(app, m_config, m_dir);
+            QSignalSpy ended(&console, &TFrm_Connect::endRequested);
+            m_ports.fileAnswers.push_back(good);
+            m_ports.answerNext(QMessageBox::Yes);
+            console.findChild<QPushButton*>(QStringLiteral("Btn_Restore"))->click();
+            if (owner == Owner::Refused) {
+                EXPECT_EQ(m_ports.dialogsShown.size(), 1);
+                EXPECT_FALSE(console.isBackupRunning()); // nothing was stopped or started
+                EXPECT_EQ(ended.count(), 0);
+                m_ports.dialogHandlers.clear();
+                continue;
+            }
+            EXPECT_TRUE(ended.count() == 1 || ended.wait(120000));
+            ASSERT_EQ(m_ports.shown.size(), 2u);
+            EXPECT_EQ(m_ports.shown[1].text, QStringLiteral("数据还原成功，程序需要重新启动！"))
+                << m_ports.shown[1].detail.toStdString();
+            EXPECT_EQ(m_ports.dialogsShown.size(), owner == Owner::Asked ? 1 : 0);
+        }
+        m_ports.dialogHandlers.clear();
+        db::Connection after;
+        ASSERT_TRUE(after.open(programs));
+        EXPECT_EQ(
+            after.scalar(QStringLiteral("select Company from Custom where CustCode=9")).toString(),
+            QStringLiteral("原样"));
+        // The restored tables keep the programs' rights.
+        after.exec(QStringLiteral("update Custom set Company='又改' where CustCode=9"));
     }
 }
 
