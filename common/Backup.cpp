@@ -2,7 +2,9 @@
 
 #include "common/Clock.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -13,18 +15,57 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 namespace crm::backup {
 
 namespace {
 
-// A finished backup replaces the old file only once it is whole.
+bool cancelled(const Control& c)
+{
+    return c.cancel && c.cancel->load();
+}
+
+void report(const Control& c, const QString& state, int percent)
+{
+    if (c.progress)
+        c.progress(state, percent);
+}
+
+const QString kCancelled = QStringLiteral("备份或还原已取消");
+
+// Each run writes its own partial file, so it never touches what an earlier, interrupted run
+// left behind until it has a whole backup of its own.
+QString partialName(const QString& file)
+{
+    return QStringLiteral("%1.%2.part").arg(file).arg(QCoreApplication::applicationPid());
+}
+
+// Partial files and their SQLite journals of earlier runs, and the name of the old scheme.
+void removeLeftovers(const QString& file)
+{
+    const QFileInfo info(file);
+    QDir dir = info.absoluteDir();
+    const QStringList names = dir.entryList(
+        {info.fileName() + QStringLiteral(".part*"), info.fileName() + QStringLiteral(".*.part*")},
+        QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names)
+        dir.remove(name);
+}
+
+// One rename(2) replaces the old file by the finished one: at every moment the file holds
+// either the old or the new backup.
 void replaceWithFinished(const QString& partial, const QString& file)
 {
-    QFile::remove(file);
-    if (!QFile::rename(partial, file)) {
+    if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(file).constData()) !=
+        0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         QFile::remove(partial);
-        throw BackupError(QStringLiteral("无法写入备份文件 %1").arg(file));
+        throw BackupError(QStringLiteral("无法写入备份文件 %1: %2").arg(file, reason));
     }
+    removeLeftovers(file);
 }
 
 // ---- SQLite --------------------------------------------------------------------------------
@@ -48,22 +89,42 @@ void openSqliteFile(SqliteFile& f, const QString& file, int flags)
     sqlite3_busy_timeout(f.db, 10000);
 }
 
-// Copies every page of one database into another. The destination is written in one
-// transaction: it holds either its old content or the whole copy, never a mixture.
-void copyDatabase(sqlite3* dest, sqlite3* source)
+// Copies every page of one database into another, a few hundred pages a step, so progress can
+// be shown and a cancel is seen between steps. The destination is written in one transaction,
+// held from the first step to the last: it holds either its old content or the whole copy.
+void copyDatabase(sqlite3* dest, sqlite3* source, const Control& control, const QString& state)
 {
     sqlite3_backup* b = sqlite3_backup_init(dest, "main", source, "main");
     if (!b)
         throw BackupError(sqliteMessage(dest, SQLITE_ERROR));
     int rc = SQLITE_OK;
-    // The source has no busy handler of its own in a backup: retry while a writer holds it.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        rc = sqlite3_backup_step(b, -1);
-        if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+    int busy = 0;
+    for (;;) {
+        if (cancelled(control)) {
+            rc = SQLITE_INTERRUPT;
             break;
-        QThread::msleep(100);
+        }
+        rc = sqlite3_backup_step(b, 256);
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            // The source has no busy handler of its own in a backup: retry while a writer
+            // holds it, for as long as the busy time-out of a connection.
+            if (++busy > 100)
+                break;
+            QThread::msleep(100);
+            continue;
+        }
+        if (rc != SQLITE_OK && rc != SQLITE_DONE)
+            break;
+        busy = 0;
+        const int total = sqlite3_backup_pagecount(b);
+        if (total > 0)
+            report(control, state, int(100LL * (total - sqlite3_backup_remaining(b)) / total));
+        if (rc == SQLITE_DONE)
+            break;
     }
     const int finish = sqlite3_backup_finish(b);
+    if (rc == SQLITE_INTERRUPT)
+        throw BackupError(kCancelled);
     if (rc != SQLITE_DONE)
         throw BackupError(QString::fromUtf8(sqlite3_errstr(rc)) + QStringLiteral(": ") +
                           sqliteMessage(dest, rc));
@@ -86,29 +147,37 @@ QString scalarText(sqlite3* db, const char* sql)
     return value;
 }
 
-void backupSqlite(db::Connection& conn, const QString& file)
+void backupSqlite(db::Connection& conn, const QString& file, const Control& control)
 {
     sqlite3* live = conn.sqliteHandle();
     if (!live)
         throw BackupError(QStringLiteral("数据库没有连接"));
-    const QString partial = file + QStringLiteral(".part");
+    const QString partial = partialName(file);
     QFile::remove(partial);
-    {
+    // A read transaction on the source for the whole copy: every step reads the same
+    // snapshot, and writers of other connections (WAL) neither wait for it nor restart it.
+    const bool ownRead = sqlite3_get_autocommit(live) != 0;
+    if (ownRead) {
+        sqlite3_exec(live, "begin", nullptr, nullptr, nullptr);
+        sqlite3_exec(live, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
+    }
+    try {
         SqliteFile dest;
         openSqliteFile(dest, partial, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-        try {
-            copyDatabase(dest.db, live);
-        } catch (...) {
-            sqlite3_close(dest.db);
-            dest.db = nullptr;
-            QFile::remove(partial);
-            throw;
-        }
+        copyDatabase(dest.db, live, control, QStringLiteral("正在备份"));
+    } catch (...) {
+        if (ownRead)
+            sqlite3_exec(live, "rollback", nullptr, nullptr, nullptr);
+        QFile::remove(partial);
+        QFile::remove(partial + QStringLiteral("-journal"));
+        throw;
     }
+    if (ownRead)
+        sqlite3_exec(live, "rollback", nullptr, nullptr, nullptr);
     replaceWithFinished(partial, file);
 }
 
-void restoreSqlite(db::Connection& conn, const QString& file)
+void restoreSqlite(db::Connection& conn, const QString& file, const Control& control)
 {
     sqlite3* live = conn.sqliteHandle();
     if (!live)
@@ -130,7 +199,7 @@ void restoreSqlite(db::Connection& conn, const QString& file)
             .toInt() != 2)
         throw BackupError(QStringLiteral("%1 不是本系统的备份文件").arg(file));
 
-    copyDatabase(live, source.db);
+    copyDatabase(live, source.db, control, QStringLiteral("正在还原"));
     conn.forgetCatalogue();
 }
 
@@ -188,9 +257,12 @@ QString findTool(const QString& name)
     return path;
 }
 
-// Runs a PostgreSQL client tool to its end; a failure carries the tool's own message.
+// Runs a PostgreSQL client tool to its end; a failure carries the tool's own message. The tool
+// is killed when the work is cancelled. With onLine, every line the tool writes to its standard
+// error (its verbose progress) is passed on as it comes.
 QByteArray runTool(const QString& name, const QStringList& args, const db::ConnectionSettings& s,
-                   const QStringList& extraEnv = {})
+                   const Control& control, const QStringList& extraEnv = {},
+                   const std::function<void(const QString&)>& onLine = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -202,10 +274,47 @@ QByteArray runTool(const QString& name, const QStringList& args, const db::Conne
     p.start(findTool(name), args);
     if (!p.waitForStarted())
         throw BackupError(QStringLiteral("无法启动 %1: %2").arg(name, p.errorString()));
-    p.waitForFinished(-1);
-    const QByteArray out = p.readAllStandardOutput();
+    QByteArray out;
+    QByteArray errors;
+    QByteArray pendingLine;
+    auto readErrors = [&] {
+        const QByteArray chunk = p.readAllStandardError();
+        errors += chunk;
+        if (!onLine)
+            return;
+        pendingLine += chunk;
+        int nl;
+        while ((nl = pendingLine.indexOf('\n')) >= 0) {
+            onLine(QString::fromLocal8Bit(pendingLine.left(nl)).trimmed());
+            pendingLine.remove(0, nl + 1);
+        }
+    };
+    while (!p.waitForFinished(100)) {
+        if (p.state() == QProcess::NotRunning)
+            break;
+        out += p.readAllStandardOutput();
+        readErrors();
+        if (cancelled(control)) {
+            p.kill();
+            p.waitForFinished(5000);
+            throw BackupError(kCancelled);
+        }
+    }
+    out += p.readAllStandardOutput();
+    readErrors();
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        const QString err = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+        // The verbose progress is not the reason: keep the tool's error lines when it has some.
+        QStringList lines =
+            QString::fromLocal8Bit(errors).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QStringList reasons;
+        for (const QString& l : std::as_const(lines))
+            if (l.contains(QLatin1String("error"), Qt::CaseInsensitive) ||
+                l.contains(QLatin1String("fatal"), Qt::CaseInsensitive) ||
+                l.contains(QLatin1String("detail"), Qt::CaseInsensitive))
+                reasons << l.trimmed();
+        if (reasons.isEmpty())
+            reasons = lines.mid(qMax(0, int(lines.size()) - 3));
+        const QString err = reasons.join(QLatin1Char('\n')).trimmed();
         throw BackupError(QStringLiteral("%1 失败 (%2): %3")
                               .arg(name)
                               .arg(p.exitCode())
@@ -214,16 +323,35 @@ QByteArray runTool(const QString& name, const QStringList& args, const db::Conne
     return out;
 }
 
-void backupPostgres(db::Connection& conn, const QString& file)
+void backupPostgres(db::Connection& conn, const QString& file, const Control& control)
 {
     const db::ConnectionSettings& s = conn.settings();
-    const QString partial = file + QStringLiteral(".part");
+    const QString partial = partialName(file);
     QFile::remove(partial);
+    // A lock held by a client makes the dump fail after lockWaitSecs instead of waiting for
+    // ever. The verbose lines name the table being dumped, which is the progress shown.
+    const QStringList args =
+        pgConnectionArguments(s)
+        << QStringLiteral("--lock-wait-timeout=%1").arg(qMax(1, control.lockWaitSecs) * 1000)
+        << QStringLiteral("-v") << QStringLiteral("-Fc") << QStringLiteral("-f") << partial
+        << s.database;
+    static const QRegularExpression table(
+        QStringLiteral("dumping contents of table \"?([^\"]+)\"?"));
     try {
-        runTool(QStringLiteral("pg_dump"),
-                pgConnectionArguments(s)
-                    << QStringLiteral("-Fc") << QStringLiteral("-f") << partial << s.database,
-                s);
+        report(control, QStringLiteral("正在备份"), -1);
+        runTool(QStringLiteral("pg_dump"), args, s, control, {}, [&](const QString& line) {
+            const auto m = table.match(line);
+            if (m.hasMatch())
+                report(control, QStringLiteral("正在备份 %1").arg(m.captured(1)), -1);
+        });
+    } catch (const BackupError& e) {
+        QFile::remove(partial);
+        // pg_dump enforces the lock wait through a statement time-out: say what was waited for.
+        if (e.message().contains(QLatin1String("statement timeout")))
+            throw BackupError(QStringLiteral("等待表锁超过 %1 秒（另一个会话正占用表）: %2")
+                                  .arg(qMax(1, control.lockWaitSecs))
+                                  .arg(e.message()));
+        throw;
     } catch (...) {
         QFile::remove(partial);
         throw;
@@ -231,7 +359,7 @@ void backupPostgres(db::Connection& conn, const QString& file)
     replaceWithFinished(partial, file);
 }
 
-void restorePostgres(db::Connection& conn, const QString& file)
+void restorePostgres(db::Connection& conn, const QString& file, const Control& control)
 {
     const db::ConnectionSettings& s = conn.settings();
     if (conn.transactionDepth() > 0)
@@ -241,8 +369,8 @@ void restorePostgres(db::Connection& conn, const QString& file)
     // Reading the archive's table of contents refuses a file that is not a dump before any
     // session is ended; a dump without the data of this system's tables (another program's,
     // or only some tables) would leave the database as it was and still report success.
-    const QString toc =
-        QString::fromUtf8(runTool(QStringLiteral("pg_restore"), {QStringLiteral("-l"), file}, s));
+    const QString toc = QString::fromUtf8(
+        runTool(QStringLiteral("pg_restore"), {QStringLiteral("-l"), file}, s, control));
     for (const char* table : {"custom", "t_schemaversion"}) {
         const QRegularExpression data(
             QStringLiteral("^\\d+; \\d+ \\d+ TABLE DATA \\S+ %1 ").arg(QLatin1String(table)),
@@ -251,20 +379,27 @@ void restorePostgres(db::Connection& conn, const QString& file)
             throw BackupError(QStringLiteral("%1 不是本系统的备份文件").arg(file));
     }
 
+    QString keep;
+    for (int pid : control.keepSessions)
+        keep += QStringLiteral(" and pid<>%1").arg(pid);
     try {
         conn.query(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity where "
-                                  "datname=current_database() and pid<>pg_backend_pid()"));
+                                  "datname=current_database() and pid<>pg_backend_pid()") +
+                   keep);
     } catch (const db::DbError& e) {
         throw BackupError(QStringLiteral("无法断开其它连接: %1").arg(e.message()));
     }
     // One transaction: an error anywhere leaves the database as it was. A client that
     // reconnects and holds a lock makes the restore fail instead of waiting for ever.
-    runTool(QStringLiteral("pg_restore"),
-            pgConnectionArguments(s)
-                << QStringLiteral("--clean") << QStringLiteral("--if-exists")
-                << QStringLiteral("--no-owner") << QStringLiteral("--single-transaction")
-                << QStringLiteral("-d") << s.database << file,
-            s, {QStringLiteral("PGOPTIONS=-c lock_timeout=60000")});
+    report(control, QStringLiteral("正在还原"), -1);
+    runTool(
+        QStringLiteral("pg_restore"),
+        pgConnectionArguments(s) << QStringLiteral("--clean") << QStringLiteral("--if-exists")
+                                 << QStringLiteral("--no-owner")
+                                 << QStringLiteral("--single-transaction") << QStringLiteral("-d")
+                                 << s.database << file,
+        s, control,
+        {QStringLiteral("PGOPTIONS=-c lock_timeout=%1").arg(qMax(1, control.lockWaitSecs) * 1000)});
     conn.forgetCatalogue();
 }
 
@@ -286,25 +421,29 @@ QString dailyBackupFileName(const QString& programDir)
     return backupFileName(programDir, Clock::instance().today());
 }
 
-void backupDatabase(db::Connection& conn, const QString& file)
+void backupDatabase(db::Connection& conn, const QString& file, const Control& control)
 {
     if (!conn.isOpen())
         throw BackupError(QStringLiteral("数据库没有连接"));
+    if (cancelled(control))
+        throw BackupError(kCancelled);
     QDir().mkpath(QFileInfo(file).absolutePath());
     if (conn.isSqlite())
-        backupSqlite(conn, file);
+        backupSqlite(conn, file, control);
     else
-        backupPostgres(conn, file);
+        backupPostgres(conn, file, control);
 }
 
-void restoreDatabase(db::Connection& conn, const QString& file)
+void restoreDatabase(db::Connection& conn, const QString& file, const Control& control)
 {
     if (!conn.isOpen())
         throw BackupError(QStringLiteral("数据库没有连接"));
+    if (cancelled(control))
+        throw BackupError(kCancelled);
     if (conn.isSqlite())
-        restoreSqlite(conn, file);
+        restoreSqlite(conn, file, control);
     else
-        restorePostgres(conn, file);
+        restorePostgres(conn, file, control);
 }
 
 } // namespace crm::backup

@@ -44,6 +44,25 @@ void writeSettingsToConfig(IniFile& ini, const db::ConnectionSettings& s, const 
                     ScrambleConfigValue(s.password));
 }
 
+db::ConnectionSettings ownerSettingsFromConfig(const IniFile& ini,
+                                               const db::ConnectionSettings& programs)
+{
+    db::ConnectionSettings s = programs;
+    const QString section = QStringLiteral("DBOwner");
+    s.user = UnscrambleConfigValue(ini.readString(section, QStringLiteral("User")));
+    s.password = UnscrambleConfigValue(ini.readString(section, QStringLiteral("Password")));
+    if (s.user.isEmpty())
+        s.password.clear();
+    return s;
+}
+
+void writeOwnerToConfig(IniFile& ini, const QString& user, const QString& password)
+{
+    const QString section = QStringLiteral("DBOwner");
+    ini.writeString(section, QStringLiteral("User"), ScrambleConfigValue(user));
+    ini.writeString(section, QStringLiteral("Password"), ScrambleConfigValue(password));
+}
+
 QString programDir()
 {
     return QCoreApplication::applicationDirPath();

@@ -12,6 +12,14 @@ db::ConnectionSettings settingsFromConfig(const IniFile& ini, const QString& pro
 void writeSettingsToConfig(IniFile& ini, const db::ConnectionSettings& s,
                            const QString& programDir);
 
+// The database owner's login, kept for the console's restore in a section of its own
+// (DBOwner: User and Password, scrambled as DBConn's). Only crmdb writes it, when it gives the
+// programs a login of their own. The result is the programs' settings with the owner's user
+// and password, or an empty user when the section is absent.
+db::ConnectionSettings ownerSettingsFromConfig(const IniFile& ini,
+                                               const db::ConnectionSettings& programs);
+void writeOwnerToConfig(IniFile& ini, const QString& user, const QString& password);
+
 QString programDir(); // the folder of the running executable
 
 } // namespace crm

@@ -3,6 +3,8 @@
 #include "common/Gbk.h"
 
 #include <QFile>
+#include <QLockFile>
+#include <QMutex>
 #include <QSaveFile>
 
 namespace crm {
@@ -44,6 +46,17 @@ QString oneLine(QString text)
     return text;
 }
 
+QString decodeFile(QByteArray bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    return gbk::decodeUtf8OrGbk(bytes);
+}
+
+// The lock file keeps other processes out; it does not order two threads of one process that
+// share the same process id in it, so a mutex does that.
+QMutex g_saveMutex;
+
 } // namespace
 
 IniFile::IniFile(QString path) : m_path(std::move(path))
@@ -54,25 +67,50 @@ IniFile::IniFile(QString path) : m_path(std::move(path))
 bool IniFile::load()
 {
     m_lines.clear();
+    m_changes.clear();
+    m_replaced = false;
     QFile f(m_path);
     if (m_path.isEmpty() || !f.open(QIODevice::ReadOnly))
         return false;
-    QByteArray bytes = f.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    setText(gbk::decodeUtf8OrGbk(bytes));
+    setText(decodeFile(f.readAll()));
+    m_replaced = false;
     return true;
 }
 
-bool IniFile::save() const
+bool IniFile::save()
 {
     if (m_path.isEmpty())
         return false;
-    QSaveFile f(m_path);
+    QMutexLocker guard(&g_saveMutex);
+    QLockFile lock(m_path + QStringLiteral(".lock"));
+    if (!lock.tryLock(5000))
+        return false;
+
+    // Another program may have written since this object read the file: start from the file.
+    IniFile merged;
+    if (m_replaced) {
+        merged.m_lines = m_lines;
+    } else {
+        QFile current(m_path);
+        if (current.exists()) {
+            if (!current.open(QIODevice::ReadOnly))
+                return false;
+            merged.setText(decodeFile(current.readAll()));
+        }
+        for (const Change& c : std::as_const(m_changes))
+            merged.apply(c);
+    }
+
+    QSaveFile f(m_path); // a temporary file renamed over the old one when complete
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    f.write(text().toUtf8());
-    return f.commit();
+    f.write(merged.text().toUtf8());
+    if (!f.commit())
+        return false;
+    m_lines = merged.m_lines;
+    m_changes.clear();
+    m_replaced = false;
+    return true;
 }
 
 void IniFile::setText(const QString& text)
@@ -82,6 +120,8 @@ void IniFile::setText(const QString& text)
     m_lines = t.split(QLatin1Char('\n'));
     if (!m_lines.isEmpty() && m_lines.last().isEmpty())
         m_lines.removeLast();
+    m_changes.clear();
+    m_replaced = true;
 }
 
 QString IniFile::text() const
@@ -170,24 +210,10 @@ QStringList IniFile::sections() const
 
 bool IniFile::writeString(const QString& section, const QString& key, const QString& value)
 {
-    const QString line = oneLine(key) + QLatin1Char('=') + oneLine(value);
-    int s = findSection(section);
-    if (s < 0) {
-        if (!m_lines.isEmpty() && !m_lines.last().trimmed().isEmpty())
-            m_lines << QString();
-        m_lines << QLatin1Char('[') + section + QLatin1Char(']') << line;
-    } else {
-        const int k = findKey(s, key);
-        if (k >= 0) {
-            m_lines[k] = line;
-        } else {
-            // After the last non-blank line of the section, so blank separators stay in place.
-            int at = sectionEnd(s);
-            while (at > s + 1 && m_lines[at - 1].trimmed().isEmpty())
-                --at;
-            m_lines.insert(at, line);
-        }
-    }
+    Change c{section, key, value, false};
+    apply(c);
+    if (!m_replaced)
+        m_changes << c;
     return m_path.isEmpty() || save();
 }
 
@@ -198,15 +224,42 @@ bool IniFile::writeInteger(const QString& section, const QString& key, int value
 
 void IniFile::removeKey(const QString& section, const QString& key)
 {
-    const int s = findSection(section);
-    if (s < 0)
+    Change c{section, key, {}, true};
+    const bool present = hasKey(section, key);
+    apply(c);
+    if (!m_replaced)
+        m_changes << c;
+    // Another program may have written the key since this object read the file.
+    if (!m_path.isEmpty() && (present || QFile::exists(m_path)))
+        save();
+}
+
+void IniFile::apply(const Change& c)
+{
+    int s = findSection(c.section);
+    if (c.remove) {
+        const int k = s < 0 ? -1 : findKey(s, c.key);
+        if (k >= 0)
+            m_lines.removeAt(k);
         return;
-    const int k = findKey(s, key);
-    if (k >= 0) {
-        m_lines.removeAt(k);
-        if (!m_path.isEmpty())
-            save();
     }
+    const QString line = oneLine(c.key) + QLatin1Char('=') + oneLine(c.value);
+    if (s < 0) {
+        if (!m_lines.isEmpty() && !m_lines.last().trimmed().isEmpty())
+            m_lines << QString();
+        m_lines << QLatin1Char('[') + c.section + QLatin1Char(']') << line;
+        return;
+    }
+    const int k = findKey(s, c.key);
+    if (k >= 0) {
+        m_lines[k] = line;
+        return;
+    }
+    // After the last non-blank line of the section, so blank separators stay in place.
+    int at = sectionEnd(s);
+    while (at > s + 1 && m_lines[at - 1].trimmed().isEmpty())
+        --at;
+    m_lines.insert(at, line);
 }
 
 } // namespace crm

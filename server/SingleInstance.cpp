@@ -1,6 +1,8 @@
 #include "server/SingleInstance.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 
@@ -23,6 +25,22 @@ SingleInstance::~SingleInstance() = default;
 QString SingleInstance::defaultName()
 {
     return QStringLiteral("Veloran-crmserver-%1").arg(::getuid());
+}
+
+QString SingleInstance::nameFor(const db::ConnectionSettings& s)
+{
+    QString where;
+    if (s.engine == db::Engine::SQLite) {
+        const QFileInfo file(s.database);
+        where = file.exists() ? file.canonicalFilePath() : QDir::cleanPath(file.absoluteFilePath());
+    } else {
+        where = s.server.trimmed().toLower() + QLatin1Char('/') + s.database;
+    }
+    const QByteArray key = (db::engineName(s.engine) + QLatin1Char('|') + where).toUtf8();
+    // Socket names must stay short: a digest of the database stands for it.
+    return defaultName() + QLatin1Char('-') +
+           QString::fromLatin1(
+               QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(12));
 }
 
 bool SingleInstance::acquire()

@@ -2,6 +2,7 @@
 
 #include "common/Backup.h"
 #include "common/Clock.h"
+#include "common/DbConfig.h"
 #include "common/SqlHelpers.h"
 #include "common/ui/Ports.h"
 #include "server/Autostart.h"
@@ -13,11 +14,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -44,12 +48,16 @@ QTime timeOfBakTime(const QString& text)
     return QTime(m.captured(1).toInt(), m.captured(2).toInt());
 }
 
-class WaitCursor
+// The restored tables carry the sessions of the moment of the backup: none of them is real.
+void clearSessions(db::Connection& conn)
 {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
+    for (const char* table : {"T_OnlineUsers", "T_ServerHeartbeat"}) {
+        try {
+            conn.exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
+        } catch (const db::DbError&) {
+        }
+    }
+}
 
 } // namespace
 
@@ -85,6 +93,13 @@ TFrm_Connect::TFrm_Connect(db::Connection& conn, IniFile& config, QString progra
     connect(&m_listTimer, &QTimer::timeout, this, &TFrm_Connect::refreshOnlineUsers);
     connect(&m_backupTimer, &QTimer::timeout, this, &TFrm_Connect::checkBackup);
     connect(&m_releaseTimer, &QTimer::timeout, this, &TFrm_Connect::runReleaseJob);
+    connect(&m_runner, &BackupRunner::progress, this, &TFrm_Connect::showProgress);
+    connect(&m_runner, &BackupRunner::finished, this, [this](bool ok, const QString& message) {
+        if (m_restoring)
+            restoreEnded(ok, message);
+        else
+            dailyBackupEnded(ok, message);
+    });
     m_listTimer.start();
     // A coarse 60 s timer drifts by up to a second a tick and can skip the chosen minute.
     m_backupTimer.setTimerType(Qt::PreciseTimer);
@@ -140,6 +155,8 @@ void TFrm_Connect::buildLayout()
     m_bakTimeEdit->setDisplayFormat(QStringLiteral("HH:mm"));
     m_restore = new QPushButton(QStringLiteral("备份还原"), this);
     m_restore->setObjectName(QStringLiteral("Btn_Restore"));
+    m_state = new QLabel(this);
+    m_state->setObjectName(QStringLiteral("Lbl_State"));
 
     auto* bar = new QHBoxLayout;
     bar->addWidget(m_count, 1);
@@ -150,6 +167,7 @@ void TFrm_Connect::buildLayout()
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group, 1);
     layout->addLayout(bar);
+    layout->addWidget(m_state);
     resize(640, 400);
 
     connect(m_autoRun, &QCheckBox::clicked, this, &TFrm_Connect::autoRunClicked);
@@ -243,22 +261,41 @@ void TFrm_Connect::checkBackup()
     const QDateTime now = Clock::instance().now();
     const QString format = QStringLiteral("hh:mm");
     const QDateTime minute(now.date(), QTime(now.time().hour(), now.time().minute()));
-    if (m_bakTime->isChecked() && minute != m_lastBackupMinute &&
+    if (m_bakTime->isChecked() && minute != m_lastBackupMinute && !m_runner.isRunning() &&
         m_bakTimeEdit->time().toString(format) == now.time().toString(format)) {
         m_lastBackupMinute = minute;
-        const QString file = backup::dailyBackupFileName(m_programDir);
-        try {
-            backup::backupDatabase(m_conn, file);
-            m_bakTime->setToolTip(QStringLiteral("上次备份: %1 %2")
-                                      .arg(now.toString(QStringLiteral("yyyy-MM-dd hh:mm")),
-                                           QDir::toNativeSeparators(file)));
-        } catch (const backup::BackupError& e) {
-            // Nobody waits at the console for a message; the box tells what happened.
-            m_bakTime->setToolTip(QStringLiteral("上次备份失败: ") + e.message());
-        }
+        m_backupFile = backup::dailyBackupFileName(m_programDir);
+        m_backupStarted = now;
+        // On the runner's thread: pg_dump may wait for a lock, and the heartbeat must not.
+        m_runner.start(BackupRunner::Kind::Backup, m_conn.settings(), m_backupFile);
+        showProgress(QStringLiteral("正在备份"), -1);
+        m_restore->setEnabled(false);
     }
     if (!m_ending)
         scheduleBackupTick();
+}
+
+void TFrm_Connect::showProgress(const QString& state, int percent)
+{
+    m_state->setText(percent >= 0 ? QStringLiteral("%1… %2%").arg(state).arg(percent)
+                                  : state + QStringLiteral("…"));
+}
+
+void TFrm_Connect::dailyBackupEnded(bool ok, const QString& message)
+{
+    m_restore->setEnabled(true);
+    const QString when = m_backupStarted.toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+    // Nobody waits at the console for a message; the box and the state line tell.
+    if (ok) {
+        m_bakTime->setToolTip(
+            QStringLiteral("上次备份: %1 %2").arg(when, QDir::toNativeSeparators(m_backupFile)));
+        m_state->setText(
+            QStringLiteral("备份完成: %1 %2").arg(when, QDir::toNativeSeparators(m_backupFile)));
+    } else {
+        m_bakTime->setToolTip(QStringLiteral("上次备份失败: ") + message);
+        m_state->setText(QStringLiteral("备份失败 (%1): %2").arg(when, message));
+    }
+    Q_EMIT backupFinished(ok, message);
 }
 
 void TFrm_Connect::scheduleBackupTick()
@@ -279,6 +316,8 @@ void TFrm_Connect::runReleaseJob()
 
 void TFrm_Connect::restoreBackup()
 {
+    if (m_runner.isRunning())
+        return; // the daily backup runs; the button is disabled meanwhile
     const QString chosen =
         ui::files().openFileName(this, QStringLiteral("打开"), backup::backupFolder(m_programDir),
                                  QStringLiteral("备份文件 (*.bak)"));
@@ -293,27 +332,88 @@ void TFrm_Connect::restoreBackup()
                        QMessageBox::Question,
                        QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
+    db::ConnectionSettings settings;
+    if (!restoreSettings(&settings))
+        return;
 
-    bool ok = false;
-    {
-        WaitCursor wait;
-        m_backupTimer.stop();
-        m_listTimer.stop();
-        stopConsole();
+    backup::Control control;
+    if (!m_conn.isSqlite()) {
+        // The console's own connection stays: it is idle, and reports the outcome afterwards.
         try {
-            backup::restoreDatabase(m_conn, m_restoreFile);
-            ok = true;
-        } catch (const backup::BackupError&) {
+            control.keepSessions
+                << m_conn.scalar(QStringLiteral("select pg_backend_pid()")).toInt();
+        } catch (const db::DbError&) {
         }
-        // The restored tables carry the sessions of the moment of the backup: none is real.
-        ExecSqlQuiet(QStringLiteral("delete from T_OnlineUsers"), m_conn);
-        ExecSqlQuiet(QStringLiteral("delete from T_ServerHeartbeat"), m_conn);
     }
-    ui::messageBox(this, applicationTitle(),
-                   ok ? QStringLiteral("数据还原成功，程序需要重新启动！")
-                      : QStringLiteral("数据还原出现异常，程序需要重新启动！"),
-                   QMessageBox::NoIcon);
+    m_backupTimer.stop();
+    m_listTimer.stop();
+    stopConsole();
+    m_restoring = true;
+    m_restore->setEnabled(false);
+    m_bakTime->setEnabled(false);
+    showProgress(QStringLiteral("正在还原"), -1);
+    m_runner.start(BackupRunner::Kind::Restore, settings, m_restoreFile, control, clearSessions);
+}
+
+void TFrm_Connect::restoreEnded(bool ok, const QString& message)
+{
+    m_conn.forgetCatalogue();
+    clearSessions(m_conn);
+    m_state->setText(ok ? QStringLiteral("还原完成") : QStringLiteral("还原失败: ") + message);
+    ui::MessageRequest r;
+    r.parent = this;
+    r.caption = applicationTitle();
+    r.text = ok ? QStringLiteral("数据还原成功，程序需要重新启动！")
+                : QStringLiteral("数据还原出现异常，程序需要重新启动！");
+    r.detail = message; // the engine's or the tool's own reason
+    ui::messages().show(r);
     endProgram();
+}
+
+bool TFrm_Connect::restoreSettings(db::ConnectionSettings* settings)
+{
+    *settings = m_conn.settings();
+    if (m_conn.isSqlite())
+        return true;
+    const db::ConnectionSettings owner = ownerSettingsFromConfig(m_config, *settings);
+    if (!owner.user.isEmpty()) {
+        *settings = owner;
+        return true;
+    }
+    // Without an owner login in Config.ini: the programs' login will do when it owns the
+    // database (a database set up without a role of its own); otherwise ask for the password.
+    QString ownerName;
+    try {
+        const QVariant row = m_conn.scalar(
+            QStringLiteral("select case when d.datdba=r.oid or r.rolsuper then '' else "
+                           "pg_get_userbyid(d.datdba) end from pg_database d, pg_roles r "
+                           "where d.datname=current_database() and r.rolname=current_user"));
+        ownerName = row.toString();
+    } catch (const db::DbError&) {
+    }
+    if (ownerName.isEmpty())
+        return true;
+
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("OwnerLogin"));
+    dialog.setWindowTitle(QStringLiteral("数据库所有者"));
+    auto* label =
+        new QLabel(QStringLiteral("还原需要数据库所有者 %1 的密码：").arg(ownerName), &dialog);
+    auto* password = new QLineEdit(&dialog);
+    password->setObjectName(QStringLiteral("Edit_OwnerPassword"));
+    password->setEchoMode(QLineEdit::Password);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(label);
+    layout->addWidget(password);
+    layout->addWidget(buttons);
+    if (ui::dialogs().exec(dialog) != QDialog::Accepted)
+        return false;
+    settings->user = ownerName;
+    settings->password = password->text();
+    return true;
 }
 
 void TFrm_Connect::openWindow()

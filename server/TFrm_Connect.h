@@ -3,12 +3,14 @@
 #include "common/IniFile.h"
 #include "common/OnlineSessions.h"
 #include "common/db/Connection.h"
+#include "server/BackupRunner.h"
 
 #include <QTimer>
 #include <QWidget>
 
 class QAction;
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -38,6 +40,8 @@ public:
     void showAtStart();
     bool hasTray() const { return m_tray != nullptr; }
     const QTimer& backupTimer() const { return m_backupTimer; }
+    // A backup or restore runs on its worker thread.
+    bool isBackupRunning() const { return m_runner.isRunning(); }
 
 public Q_SLOTS:
     void refreshOnlineUsers(); // list timer: beat, expire, count, list
@@ -48,6 +52,8 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void endRequested(); // the program should end now
+    // A daily backup ended; message is empty on success, otherwise the reason.
+    void backupFinished(bool ok, const QString& message);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -63,6 +69,12 @@ private:
     void bakTimeChanged();
     void stopConsole();
     void endProgram();
+    void showProgress(const QString& state, int percent);
+    void dailyBackupEnded(bool ok, const QString& message);
+    void restoreEnded(bool ok, const QString& message);
+    // The login a restore runs with: the owner's, asked for when Config.ini does not hold it
+    // and the programs' own login does not own the database. False when the user cancelled.
+    bool restoreSettings(db::ConnectionSettings* settings);
 
     db::Connection& m_conn;
     IniFile& m_config;
@@ -70,6 +82,9 @@ private:
     sessions::ConsoleSession m_session;
     QString m_restoreFile;
     QDateTime m_lastBackupMinute; // the minute of the last daily backup
+    QString m_backupFile;         // of the daily backup that runs
+    QDateTime m_backupStarted;
+    bool m_restoring = false;
     bool m_ending = false;
 
     OnlineUserModel* m_model = nullptr;
@@ -79,6 +94,7 @@ private:
     QCheckBox* m_bakTime = nullptr;
     QTimeEdit* m_bakTimeEdit = nullptr;
     QPushButton* m_restore = nullptr;
+    QLabel* m_state = nullptr; // what the backup or restore is doing, and how it ended
     QAction* m_open = nullptr;
     QAction* m_close = nullptr;
     QMenu* m_menu = nullptr;
@@ -87,6 +103,7 @@ private:
     QTimer m_listTimer;
     QTimer m_backupTimer;
     QTimer m_releaseTimer;
+    BackupRunner m_runner; // last: destroyed first, stopping its work before the rest goes
 };
 
 } // namespace crm::server

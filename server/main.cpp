@@ -1,5 +1,6 @@
 #include "common/AddressService.h"
 #include "common/DbConfig.h"
+#include "common/IniFile.h"
 #include "common/SqlHelpers.h"
 #include "common/ui/Ports.h"
 #include "common/ui/Translations.h"
@@ -20,7 +21,10 @@ int main(int argc, char* argv[])
     // append to every caption ("确认", the file name after "备份还原").
     app.setApplicationName(server::applicationTitle());
 
-    server::SingleInstance instance;
+    // One console per database: read which one before anything else.
+    IniFile config(programDir() + QStringLiteral("/Config.ini"));
+    server::SingleInstance instance(
+        server::SingleInstance::nameFor(settingsFromConfig(config, programDir())));
     if (!instance.acquire() || instance.otherRunning()) {
         ui::ShowMsg(QStringLiteral("此软件已经启动！"), ui::MsgInfo);
         instance.bringOtherForward();

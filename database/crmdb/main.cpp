@@ -2,6 +2,7 @@
 #include "common/DbConfig.h"
 #include "common/IniFile.h"
 #include "common/db/Connection.h"
+#include "database/AppRole.h"
 #include "database/Copy.h"
 #include "database/Demo.h"
 #include "database/Schema.h"
@@ -106,6 +107,11 @@ Target connectionFrom(const QCommandLineParser& p, const QString& prefix, bool d
     if (!ini.load())
         throw UsageError{QStringLiteral("读不到配置文件 %1").arg(t.configPath)};
     t.settings = settingsFromConfig(ini, configDir(t.configPath));
+    // DBConn may hold the programs' login, which cannot change the schema: crmdb works as the
+    // owner whenever Config.ini names one.
+    const db::ConnectionSettings owner = ownerSettingsFromConfig(ini, t.settings);
+    if (!owner.user.isEmpty())
+        t.settings = owner;
     if (t.settings.database.isEmpty())
         throw UsageError{QStringLiteral("%1 的 DBConn 节没有指定数据库").arg(t.configPath)};
     return t;
@@ -131,6 +137,12 @@ database::ProgressFn progressToStderr(const QString& what)
 int runInit(const QCommandLineParser& p)
 {
     const Target t = connectionFrom(p, QString(), false);
+    const QString appUser = p.value(QStringLiteral("app-user"));
+    const QString appPassword = p.value(QStringLiteral("app-password"));
+    if (!appUser.isEmpty() && t.settings.engine == db::Engine::SQLite)
+        throw UsageError{QStringLiteral("--app-user 只用于 PostgreSQL：SQLite 数据库是单机文件")};
+    if (!appUser.isEmpty() && appPassword.isEmpty())
+        throw UsageError{QStringLiteral("--app-user 需要 --app-password")};
     QString dropError;
     if (p.isSet(QStringLiteral("force"))) {
         try {
@@ -154,14 +166,36 @@ int runInit(const QCommandLineParser& p)
                  .arg(t.settings.describe())
                  .arg(database::schemaVersion(conn))
           << Qt::endl;
-    if (t.explicitSettings && !t.configPath.isEmpty()) {
+    if (!appUser.isEmpty()) {
+        database::createAppRole(conn, appUser, appPassword);
+        out() << QStringLiteral("程序用的数据库角色 %1 只能读写数据行，所有者是 %2")
+                     .arg(appUser, conn.scalar(QStringLiteral("select current_user")).toString())
+              << Qt::endl;
+    }
+    if (!t.configPath.isEmpty() && (t.explicitSettings || !appUser.isEmpty())) {
         QDir().mkpath(configDir(t.configPath));
         IniFile ini(t.configPath);
         ini.load(); // a new file is fine; an existing one keeps its other sections
-        writeSettingsToConfig(ini, t.settings, configDir(t.configPath));
+        db::ConnectionSettings programs = t.settings;
+        if (!appUser.isEmpty()) {
+            // The programs log in with their own role; only the console's restore and crmdb
+            // read the owner's login.
+            programs.user = appUser;
+            programs.password = appPassword;
+        }
+        writeSettingsToConfig(ini, programs, configDir(t.configPath));
+        if (!appUser.isEmpty()) {
+            writeOwnerToConfig(ini, t.settings.user, t.settings.password);
+        } else {
+            ini.removeKey(QStringLiteral("DBOwner"), QStringLiteral("User"));
+            ini.removeKey(QStringLiteral("DBOwner"), QStringLiteral("Password"));
+        }
         if (!ini.save())
             throw db::DbError(QStringLiteral("无法写入 %1").arg(t.configPath));
-        out() << QStringLiteral("已写入 %1 的 DBConn 节").arg(t.configPath) << Qt::endl;
+        out() << QStringLiteral("已写入 %1 的 DBConn 节%2")
+                     .arg(t.configPath,
+                          appUser.isEmpty() ? QString() : QStringLiteral("和 DBOwner 节"))
+              << Qt::endl;
     }
     return 0;
 }
@@ -307,6 +341,11 @@ int main(int argc, char** argv)
     addConnectionOptions(p, QStringLiteral("from-"), QStringLiteral("源: "));
     addConnectionOptions(p, QStringLiteral("to-"), QStringLiteral("目标: "));
     p.addOption({QStringLiteral("force"), QStringLiteral("init: 先删除已有的数据库")});
+    p.addOption({QStringLiteral("app-user"),
+                 QStringLiteral("init (PostgreSQL): 另建程序用的登录角色，只能读写数据行"),
+                 QStringLiteral("role")});
+    p.addOption({QStringLiteral("app-password"), QStringLiteral("init: 程序用角色的密码"),
+                 QStringLiteral("password")});
     p.addOption({QStringLiteral("customers"), QStringLiteral("demo: 客户数"), QStringLiteral("n")});
     p.addOption(
         {QStringLiteral("seed"), QStringLiteral("demo: 随机种子（默认 1）"), QStringLiteral("s")});

@@ -3,7 +3,10 @@
 #include "common/Scramble.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QDir>
 #include <QFile>
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +56,86 @@ TEST(IniFile, ReadsGbkFilesAndSavesUtf8)
     IniFile again(path);
     EXPECT_EQ(again.readString("login", "username"), "王五");
     EXPECT_FALSE(IniFile(test::scratchDir() + "/absent.ini").hasKey("login", "username"));
+}
+
+namespace {
+
+QString readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+QString freshFile(const char* name, const QString& text)
+{
+    const QString path = test::scratchDir() + QLatin1Char('/') + QLatin1String(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(text.toUtf8());
+    return path;
+}
+
+} // namespace
+
+// The console and the client hold Config.ini open for their whole run; each save must keep
+// what the other wrote meanwhile.
+TEST(IniFile, TwoWritersOfOneFileKeepEachOthersKeys)
+{
+    const QString path = freshFile("shared.ini", "; 连接\n[DBConn]\nServer=abc\n\n[login]\n"
+                                                 "username=张三\nstale=1\n\n[other]\nAutoBak=0\n");
+    IniFile console(path);
+    IniFile client(path);
+
+    ASSERT_TRUE(console.writeString("other", "BakTime", "2024-06-17 06:45:00"));
+    ASSERT_TRUE(client.writeString("login", "username", "李四"));
+    client.removeKey("login", "stale");
+    ASSERT_TRUE(console.writeInteger("other", "AutoBak", 1));
+
+    EXPECT_EQ(readAll(path), QStringLiteral("; 连接\n[DBConn]\nServer=abc\n\n[login]\n"
+                                            "username=李四\n\n[other]\nAutoBak=1\n"
+                                            "BakTime=2024-06-17 06:45:00\n"));
+    // Each writer sees the other's keys after its own save.
+    EXPECT_EQ(console.readString("login", "username"), "李四");
+    EXPECT_EQ(client.readString("other", "BakTime"), "2024-06-17 06:45:00");
+}
+
+TEST(IniFile, WritersInTwoThreadsLoseNothing)
+{
+    const QString path = freshFile("threads.ini", "[DBConn]\nServer=abc\n");
+    auto writer = [&path](const QString& section) {
+        IniFile ini(path);
+        for (int i = 0; i < 100; ++i)
+            ini.writeInteger(section, QStringLiteral("k%1").arg(i), i);
+    };
+    std::thread a(writer, QStringLiteral("console"));
+    std::thread b(writer, QStringLiteral("client"));
+    a.join();
+    b.join();
+
+    IniFile result(path);
+    EXPECT_EQ(result.readString("DBConn", "Server"), "abc");
+    for (const char* section : {"console", "client"})
+        for (int i = 0; i < 100; ++i)
+            EXPECT_EQ(result.readInteger(section, QStringLiteral("k%1").arg(i), -1), i)
+                << section << i;
+    EXPECT_TRUE(QDir(test::scratchDir()).entryList({"threads.ini.*"}, QDir::Files).isEmpty());
+}
+
+TEST(IniFile, AFileThatCannotBeWrittenReportsFailureAndStaysIntact)
+{
+    const QString original = "[login]\nusername=张三\n";
+    const QString path = freshFile("blocked.ini", original);
+    IniFile ini(path);
+    ASSERT_TRUE(QDir().mkpath(path + ".lock")); // a folder where the lock file belongs
+
+    EXPECT_FALSE(ini.writeString("other", "BakTime", "06:45"));
+    EXPECT_EQ(readAll(path), original);
+
+    // The change is kept and written by the next save that can.
+    ASSERT_TRUE(QDir(path + ".lock").removeRecursively());
+    EXPECT_TRUE(ini.save());
+    EXPECT_EQ(IniFile(path).readString("other", "BakTime"), "06:45");
+    EXPECT_EQ(IniFile(path).readString("login", "username"), "张三");
 }
 
 TEST(Scramble, UnscrambleFollowsTheStoredForm)

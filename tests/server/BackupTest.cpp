@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -163,6 +164,92 @@ TEST_P(BackupTest, ABadFileIsAnErrorAndLeavesTheDatabaseAlone)
         // Refused before anything was done: other sessions keep working.
         EXPECT_EQ(company(other, 1), QStringLiteral("现有数据"));
     }
+}
+
+QByteArray bytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+// A run killed before its rename left partial files; they may be the newest data written, so
+// they stay until a later backup has succeeded, and a failed run replaces nothing.
+TEST_P(BackupTest, LeftoversOfAnInterruptedRunGoOnlyAfterASuccess)
+{
+    const QString bak = file(QStringLiteral("Crm4.bak"));
+    const QStringList leftovers = {bak + QStringLiteral(".part"),
+                                   bak + QStringLiteral(".4242.part"),
+                                   bak + QStringLiteral(".4242.part-journal")};
+    writeBytes(bak, "last week");
+    for (const QString& l : leftovers)
+        writeBytes(l, "interrupted");
+
+    std::atomic_bool cancel{true};
+    backup::Control stopped;
+    stopped.cancel = &cancel;
+    EXPECT_THROW(backup::backupDatabase(conn(), bak, stopped), backup::BackupError);
+    EXPECT_EQ(bytes(bak), QByteArray("last week"));
+    for (const QString& l : leftovers)
+        EXPECT_EQ(bytes(l), QByteArray("interrupted")) << l.toStdString();
+    EXPECT_EQ(QDir(QFileInfo(bak).absolutePath()).entryList(QDir::Files).size(), 4);
+
+    int reports = 0;
+    backup::Control watched;
+    watched.progress = [&](const QString& state, int percent) {
+        EXPECT_TRUE(state.startsWith(QStringLiteral("正在备份")));
+        EXPECT_LE(percent, 100);
+        ++reports;
+    };
+    backup::backupDatabase(conn(), bak, watched);
+    EXPECT_GT(reports, 0);
+    EXPECT_EQ(QDir(QFileInfo(bak).absolutePath()).entryList(QDir::Files),
+              QStringList{QStringLiteral("Crm4.bak")});
+    conn().exec(QStringLiteral("delete from Custom"));
+    addCustomer(5, QStringLiteral("备份后"));
+    backup::restoreDatabase(conn(), bak);
+    EXPECT_EQ(customers(conn()), 0);
+}
+
+// A client's transaction holding a table: SQLite's backup reads past it (WAL), pg_dump waits
+// only as long as allowed and then fails with the old file untouched.
+TEST_P(BackupTest, ALockHeldByAClientNeverMakesTheBackupWaitForEver)
+{
+    const QString bak = file(QStringLiteral("Crm5.bak"));
+    writeBytes(bak, "last week");
+    addCustomer(1, QStringLiteral("已提交"));
+    db::Connection client;
+    ASSERT_TRUE(client.open(settings()));
+    client.begin();
+    if (engine() == db::Engine::PostgreSQL)
+        client.exec(QStringLiteral("lock table Custom in access exclusive mode"));
+    else
+        client.exec(QStringLiteral("update Custom set Company='未提交'"));
+
+    backup::Control control;
+    control.lockWaitSecs = 1;
+    if (engine() == db::Engine::SQLite) {
+        backup::backupDatabase(conn(), bak, control);
+        client.rollback();
+        conn().exec(QStringLiteral("update Custom set Company='以后'"));
+        backup::restoreDatabase(conn(), bak);
+        EXPECT_EQ(company(conn(), 1), QStringLiteral("已提交"));
+        return;
+    }
+    try {
+        backup::backupDatabase(conn(), bak, control);
+        ADD_FAILURE() << "the backup waited for the lock and succeeded";
+    } catch (const backup::BackupError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("表锁"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(bytes(bak), QByteArray("last week"));
+    client.rollback();
 }
 
 TEST_P(BackupTest, BackupOfAClosedConnectionIsAnError)

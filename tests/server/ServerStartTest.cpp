@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
+#include <QSet>
 #include <QSignalSpy>
 
 using namespace crm;
@@ -211,6 +212,35 @@ TEST(SingleInstance, OnlyOneOfTwoSimultaneousStartsTakesTheLock)
     EXPECT_FALSE(second.acquire()); // neither listens yet: the lock alone tells them apart
     first.reset();
     EXPECT_TRUE(second.acquire()); // released when the first ends
+}
+
+// A developer's console and a test's, each on its own database, run side by side; a second
+// console of one database, however its file is spelled, finds the first.
+TEST(SingleInstance, TheLockIsPerDatabase)
+{
+    db::ConnectionSettings a;
+    a.database = test::scratchDir() + QStringLiteral("/a.sqlite");
+    db::ConnectionSettings aAgain = a;
+    aAgain.database = test::scratchDir() + QStringLiteral("/sub/../a.sqlite");
+    db::ConnectionSettings b = a;
+    b.database = test::scratchDir() + QStringLiteral("/b.sqlite");
+    const db::ConnectionSettings pgA = test::postgresSettings(QStringLiteral("crm"));
+    const db::ConnectionSettings pgB = test::postgresSettings(QStringLiteral("crm_test"));
+
+    EXPECT_EQ(server::SingleInstance::nameFor(a), server::SingleInstance::nameFor(aAgain));
+    const QStringList names = {
+        server::SingleInstance::nameFor(a), server::SingleInstance::nameFor(b),
+        server::SingleInstance::nameFor(pgA), server::SingleInstance::nameFor(pgB)};
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), 4);
+    for (const QString& n : names)
+        EXPECT_TRUE(n.startsWith(server::SingleInstance::defaultName())) << n.toStdString();
+
+    server::SingleInstance first(server::SingleInstance::nameFor(a) + QStringLiteral("-t"));
+    server::SingleInstance other(server::SingleInstance::nameFor(b) + QStringLiteral("-t"));
+    server::SingleInstance same(server::SingleInstance::nameFor(aAgain) + QStringLiteral("-t"));
+    EXPECT_TRUE(first.acquire());
+    EXPECT_TRUE(other.acquire());
+    EXPECT_FALSE(same.acquire());
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "server/TFrm_Connect.h"
 #include "common/Backup.h"
 #include "common/Clock.h"
+#include "common/DbConfig.h"
 #include "common/OnlineSessions.h"
 #include "common/SqlText.h"
+#include "database/AppRole.h"
 #include "server/Autostart.h"
 #include "server/ServerConstants.h"
 #include "tests/support/ScriptedPorts.h"
@@ -11,10 +13,13 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTest>
+#include <QThread>
 #include <QTimeEdit>
 
 #include <memory>
@@ -84,6 +89,15 @@ protected:
             sessions::serverTableName(server::industryCode(), QStringLiteral("v3.73.001"));
         return sessions::checkServerUsers(conn(), table, user, {}, kClientPc);
     }
+    // Waits for the daily backup that checkBackup() started; false when none was started.
+    bool finishBackup()
+    {
+        if (!window().isBackupRunning())
+            return false;
+        QSignalSpy done(&window(), &TFrm_Connect::backupFinished);
+        return done.wait(120000);
+    }
+    QString state() { return control<QLabel>("Lbl_State")->text(); }
     QString cell(int row, int column)
     {
         const QAbstractItemModel* m = control<QTableView>("DBGrid1")->model();
@@ -219,6 +233,7 @@ TEST_P(TFrm_ConnectTest, TheDailyBackupRunsOnlyInItsMinute)
         m_config.writeInteger(QStringLiteral("other"), QStringLiteral("AutoBak"), c.autoBak);
         m_clock.set(c.now);
         window().checkBackup();
+        EXPECT_EQ(finishBackup(), c.expectedFile != nullptr);
         const QStringList files =
             QDir(m_dir + QStringLiteral("/Backup")).entryList(QDir::Files | QDir::NoDotAndDotDot);
         EXPECT_EQ(files, c.expectedFile ? QStringList{QString::fromLatin1(c.expectedFile)}
@@ -247,6 +262,7 @@ TEST_P(TFrm_ConnectTest, TheBackupTimerChecksEveryMinuteOnceAndBacksUpOnce)
         QDir(folder).removeRecursively();
         m_clock.set(QDateTime(QDate(2024, 6, 17), t.now));
         window().checkBackup();
+        EXPECT_EQ(finishBackup(), !t.written.isEmpty());
         EXPECT_EQ(files(), t.written);
         EXPECT_TRUE(window().backupTimer().isActive());
         EXPECT_EQ(window().backupTimer().interval(), t.nextTickMs);
@@ -254,7 +270,86 @@ TEST_P(TFrm_ConnectTest, TheBackupTimerChecksEveryMinuteOnceAndBacksUpOnce)
     }
     m_clock.set(QDateTime(QDate(2024, 6, 18), QTime(23, 0, 1)));
     window().checkBackup();
+    EXPECT_TRUE(finishBackup());
     EXPECT_EQ(files(), QStringList{QStringLiteral("Crm2.bak")});
+}
+
+// pg_dump waiting for a client's lock must not stop the heartbeat: every client would end.
+TEST_P(TFrm_ConnectTest, TheDailyBackupRunsBesideTheHeartbeatAndShowsItsState)
+{
+    m_config.writeString(QStringLiteral("other"), QStringLiteral("BakTime"),
+                         QStringLiteral("2020-01-01 23:00:00"));
+    window(); // its start-up release job writes Custom
+    // On PostgreSQL a client's long change holds the table, so pg_dump waits; SQLite's readers
+    // never wait for writers.
+    db::Connection client;
+    ASSERT_TRUE(client.open(settings()));
+    client.begin();
+    if (engine() == db::Engine::PostgreSQL)
+        client.exec(QStringLiteral("lock table Custom in access exclusive mode"));
+
+    window().checkBackup();
+    ASSERT_TRUE(window().isBackupRunning());
+    EXPECT_TRUE(state().startsWith(QStringLiteral("正在备份"))) << state().toStdString();
+    EXPECT_FALSE(control<QPushButton>("Btn_Restore")->isEnabled());
+
+    // The console's own work goes on meanwhile: the heartbeat keeps a new client's check at 1.
+    conn().exec(QStringLiteral("delete from T_ServerHeartbeat"));
+    window().refreshOnlineUsers();
+    EXPECT_EQ(check(QStringLiteral("张三")), 1);
+    if (engine() == db::Engine::PostgreSQL) {
+        QTest::qWait(1500);
+        EXPECT_TRUE(window().isBackupRunning()); // still waiting for the lock
+    }
+
+    client.rollback();
+    ASSERT_TRUE(finishBackup());
+    EXPECT_TRUE(QFile::exists(m_dir + QStringLiteral("/Backup/Crm1.bak")));
+    EXPECT_TRUE(state().startsWith(QStringLiteral("备份完成"))) << state().toStdString();
+    EXPECT_TRUE(control<QPushButton>("Btn_Restore")->isEnabled());
+    EXPECT_TRUE(m_ports.shown.empty());
+}
+
+TEST_P(TFrm_ConnectTest, AConsoleThatEndsStopsItsBackup)
+{
+    m_config.writeString(QStringLiteral("other"), QStringLiteral("BakTime"),
+                         QStringLiteral("2020-01-01 23:00:00"));
+    const QString bak = m_dir + QStringLiteral("/Backup/Crm1.bak");
+    QDir().mkpath(m_dir + QStringLiteral("/Backup"));
+    QFile old(bak);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("last week");
+    old.close();
+    window(); // its start-up release job writes Custom
+    db::Connection client;
+    ASSERT_TRUE(client.open(settings()));
+    client.begin();
+    if (engine() == db::Engine::PostgreSQL)
+        client.exec(QStringLiteral("lock table Custom in access exclusive mode"));
+
+    window().checkBackup();
+    ASSERT_TRUE(window().isBackupRunning());
+    m_window.reset(); // stops the worker, killing a waiting pg_dump
+    client.rollback();
+
+    if (engine() == db::Engine::PostgreSQL) {
+        // The server sees the killed pg_dump's session go.
+        int dumps = -1;
+        for (int i = 0; i < 50 && dumps != 0; ++i, QThread::msleep(100))
+            dumps = conn()
+                        .scalar(QStringLiteral("select count(*) from pg_stat_activity where "
+                                               "application_name='pg_dump' and "
+                                               "datname=current_database()"))
+                        .toInt();
+        EXPECT_EQ(dumps, 0);
+        // Killed before it finished: last week's file stays and no partial file is left.
+        QFile f(bak);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("last week"));
+    }
+    const QStringList files =
+        QDir(m_dir + QStringLiteral("/Backup")).entryList(QDir::Files | QDir::NoDotAndDotDot);
+    EXPECT_EQ(files, QStringList{QStringLiteral("Crm1.bak")});
 }
 
 TEST_P(TFrm_ConnectTest, CancellingTheRestoreLeavesEverythingRunning)
@@ -310,15 +405,106 @@ TEST_P(TFrm_ConnectTest, RestoreReportsItsOutcomeAndEndsTheProgram)
         m_ports.fileAnswers.push_back(c.file);
         m_ports.answerNext(QMessageBox::Yes);
         control<QPushButton>("Btn_Restore")->click();
+        // The restore runs on the worker; the window keeps its event loop meanwhile.
+        EXPECT_TRUE(ended.count() == 1 || ended.wait(120000));
 
         ASSERT_EQ(m_ports.shown.size(), 2u);
         EXPECT_EQ(m_ports.shown[1].text, c.message);
+        // A failure keeps the fixed text and tells the engine's reason apart from it.
+        EXPECT_EQ(m_ports.shown[1].detail.isEmpty(), c.file == good)
+            << m_ports.shown[1].detail.toStdString();
         EXPECT_EQ(ended.count(), 1);
         EXPECT_EQ(
             conn().scalar(QStringLiteral("select Company from Custom where CustCode=9")).toString(),
             c.company);
         EXPECT_EQ(conn().scalar(QStringLiteral("select count(*) from T_ServerHeartbeat")).toInt(),
                   0);
+    }
+}
+
+// On a team server the console logs in as the programs' role, which cannot replace tables: the
+// restore uses the owner's login from Config.ini, or asks for the owner's password.
+TEST_P(TFrm_ConnectTest, ARestoreRunsAsTheDatabaseOwner)
+{
+    if (engine() == db::Engine::SQLite)
+        GTEST_SKIP() << "a SQLite database is a file without roles or owners";
+    if (!database::canCreateRoles(conn()))
+        GTEST_SKIP() << "the test login " << settings().user.toStdString()
+                     << " may not create roles (CREATEROLE): the owner's restore is not tested";
+    const QString role = QStringLiteral("crmt-console-%1").arg(QCoreApplication::applicationPid());
+    database::createAppRole(conn(), role, QStringLiteral("app-pw"));
+    struct DropRole
+    {
+        db::ConnectionSettings owner;
+        QString role;
+        ~DropRole()
+        {
+            db::Connection c;
+            if (!c.open(owner))
+                return;
+            for (const char* sql : {"drop owned by %1", "drop role %1"}) {
+                try {
+                    c.exec(QString::fromLatin1(sql).arg(database::quoteIdentifier(role)));
+                } catch (const db::DbError& e) {
+                    ADD_FAILURE() << e.message().toStdString();
+                }
+            }
+        }
+    } dropRole{settings(), role};
+    db::ConnectionSettings programs = settings();
+    programs.user = role;
+    programs.password = QStringLiteral("app-pw");
+    conn().exec(
+        QStringLiteral("insert into Custom (CustCode, Company, Trash) values (9, '原样', 0)"));
+    const QString good = m_dir + QStringLiteral("/good.bak");
+    backup::backupDatabase(conn(), good);
+
+    enum class Owner { InConfig, Asked, Refused };
+    for (Owner owner : {Owner::Refused, Owner::Asked, Owner::InConfig}) {
+        SCOPED_TRACE(int(owner));
+        db::Connection check;
+        ASSERT_TRUE(check.open(settings()));
+        check.exec(QStringLiteral("update Custom set Company='改过' where CustCode=9"));
+        if (owner == Owner::InConfig)
+            writeOwnerToConfig(m_config, settings().user, settings().password);
+        m_ports.shown.clear();
+        m_ports.dialogsShown.clear();
+        m_ports.onNextDialog([&](QDialog& d) {
+            auto* password = d.findChild<QLineEdit*>(QStringLiteral("Edit_OwnerPassword"));
+            if (!password || owner == Owner::Refused)
+                return int(QDialog::Rejected);
+            password->setText(settings().password);
+            return int(QDialog::Accepted);
+        });
+        db::Connection app;
+        ASSERT_TRUE(app.open(programs));
+        {
+            TFrm_Connect console(app, m_config, m_dir);
+            QSignalSpy ended(&console, &TFrm_Connect::endRequested);
+            m_ports.fileAnswers.push_back(good);
+            m_ports.answerNext(QMessageBox::Yes);
+            console.findChild<QPushButton*>(QStringLiteral("Btn_Restore"))->click();
+            if (owner == Owner::Refused) {
+                EXPECT_EQ(m_ports.dialogsShown.size(), 1);
+                EXPECT_FALSE(console.isBackupRunning()); // nothing was stopped or started
+                EXPECT_EQ(ended.count(), 0);
+                m_ports.dialogHandlers.clear();
+                continue;
+            }
+            EXPECT_TRUE(ended.count() == 1 || ended.wait(120000));
+            ASSERT_EQ(m_ports.shown.size(), 2u);
+            EXPECT_EQ(m_ports.shown[1].text, QStringLiteral("数据还原成功，程序需要重新启动！"))
+                << m_ports.shown[1].detail.toStdString();
+            EXPECT_EQ(m_ports.dialogsShown.size(), owner == Owner::Asked ? 1 : 0);
+        }
+        m_ports.dialogHandlers.clear();
+        db::Connection after;
+        ASSERT_TRUE(after.open(programs));
+        EXPECT_EQ(
+            after.scalar(QStringLiteral("select Company from Custom where CustCode=9")).toString(),
+            QStringLiteral("原样"));
+        // The restored tables keep the programs' rights.
+        after.exec(QStringLiteral("update Custom set Company='又改' where CustCode=9"));
     }
 }
 
