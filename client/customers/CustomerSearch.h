@@ -35,9 +35,10 @@ bool seesEveryCategory(const SessionContext& session);
 // The statement of a search, or the message that refuses it (a code that is not a number).
 struct CustomerQuery
 {
-    QString sql;   // the rows, ordered by code, at most limit of them
-    QString more;  // one code when more rows than limit match; "select ... limit 1 offset limit"
-    QString error; // non-empty: show it, run nothing
+    QString sql = {}; // the rows, ordered by code, at most limit of them
+    // One code when more rows than the limit match ("... limit 1 offset limit").
+    QString more = {};
+    QString error = {}; // non-empty: show it, run nothing
 };
 CustomerQuery customerSearchSql(const CustomerSearch& search, const SessionContext& session,
                                 int limit = kPickLimit);
