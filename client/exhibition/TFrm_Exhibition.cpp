@@ -55,6 +55,9 @@ QDateEdit* dateEdit(const QString& name)
     auto* edit = ui::named(new QDateEdit, name);
     edit->setCalendarPopup(true);
     edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    // A date the row does not have shows blank and is written back as NULL, not as a date.
+    edit->setMinimumDate(QDate(1900, 1, 1));
+    edit->setSpecialValueText(QStringLiteral(" "));
     return edit;
 }
 
@@ -228,11 +231,11 @@ void TFrm_Exhibition::setPicking(bool picking)
 
 void TFrm_Exhibition::reload(qint64 keepId)
 {
-    // Rows without a project group are listed too; a filter names a group exactly as typed.
+    // Rows without a project group are listed too; a filter names one group exactly.
     QString sql = QStringLiteral("select * from T_Exhibition");
     if (!m_projectFilter.isEmpty())
-        sql +=
-            QStringLiteral(" where ProjectName like ") + sql::likeContainsEscaped(m_projectFilter);
+        sql += QStringLiteral(" where ProjectName=") +
+               m_host.data().connection().literal(m_projectFilter);
     sql += QStringLiteral(" order by ExhibitionCode, F_ID");
     OpenSql(sql, m_list);
     if (keepId != 0)

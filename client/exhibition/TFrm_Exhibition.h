@@ -40,7 +40,7 @@ public:
     // propagate.
     void prepare();
     void setPicking(bool picking);
-    // Empty: every exhibition; else those whose project group contains the text.
+    // Empty: every exhibition; else those of this project group.
     void setProjectFilter(const QString& project) { m_projectFilter = project; }
 
     Mode mode() const { return m_mode; }

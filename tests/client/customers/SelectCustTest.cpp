@@ -122,6 +122,14 @@ TEST_P(SelectCust, SearchesCodesNamesAndAddressesAsTyped)
         {"1,2", "华东", true, "", {"1"}},
     };
     auto d = dialog();
+    // Enter in the code or the name field searches.
+    d->findChild<QLineEdit*>("E_Name")->setText("华东");
+    QTest::keyClick(d->findChild<QLineEdit*>("E_Name"), Qt::Key_Return);
+    EXPECT_EQ(listed(*d), QStringList{"1"});
+    d->findChild<QLineEdit*>("E_Name")->clear();
+    d->findChild<QLineEdit*>("E_Code")->setText("2");
+    QTest::keyClick(d->findChild<QLineEdit*>("E_Code"), Qt::Key_Enter);
+    EXPECT_EQ(listed(*d), QStringList{"2"});
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.codes) + " / " + c.names + " / " + c.address);
         EXPECT_EQ(searched(*d, c.codes, c.names, c.fuzzy, c.address), c.expected);

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include <atomic>
@@ -305,6 +306,34 @@ TEST_P(Exhibitions, TheManagersListKeepsTheNamesChosen)
         list->item(i)->setCheckState(Qt::Unchecked);
     button->click();
     EXPECT_EQ(field->text(), "");
+}
+
+TEST_P(Exhibitions, TheCategoryIsPickedFromTheCodeTableAndMissingDatesStayEmpty)
+{
+    main->windows().pickers().code.setDialog(
+        [](WindowHost& host, const CodePickRequest& request) {
+            auto d = std::make_unique<QDialog>(host.hostWidget());
+            d->setObjectName(request.kind + (request.multiple ? "+" : "") + "|" + request.current);
+            return d;
+        },
+        [](QDialog&) { return PickedCode{"综合展，专业展"}; });
+    ports.onNextDialog([](QDialog& d) {
+        EXPECT_EQ(d.objectName(), "4+|综合展");
+        return int(QDialog::Accepted);
+    });
+    auto w = window();
+    w->grid()->dataset()->locate("ExhibitionName", "2025春展");
+    auto* type = w->findChild<QLineEdit*>("Edit_Type");
+    QTest::mouseDClick(type, Qt::LeftButton); // browsing: nothing opens
+    EXPECT_TRUE(ports.dialogsShown.isEmpty());
+    press(*w, "T_Edit");
+    QTest::mouseDClick(type, Qt::LeftButton);
+    EXPECT_EQ(type->text(), "综合展，专业展");
+    press(*w, "T_Save");
+    EXPECT_EQ(text("select F_Type from T_Exhibition where ExhibitionName='2025春展'"),
+              "综合展，专业展");
+    // The signing date the row never had is not invented by the save.
+    EXPECT_EQ(count("select count(*) from T_Exhibition where F_Date is null"), 3);
 }
 
 TEST_P(Exhibitions, HostileNamesAreStoredVerbatimOrRefused)
