@@ -102,6 +102,18 @@ QString likeContains(const QString& text)
     return q(QLatin1Char('%') + text + QLatin1Char('%'));
 }
 
+QString likeContainsEscaped(const QString& text)
+{
+    QString escaped;
+    escaped.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('!') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            escaped += QLatin1Char('!');
+        escaped += c;
+    }
+    return likeContains(escaped) + QStringLiteral(" escape '!'");
+}
+
 QString literal(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())

@@ -25,6 +25,9 @@ QString date(const QDate& d);              // 'yyyy-MM-dd', NULL when invalid
 QString dateTime(const QDateTime& dt);     // 'yyyy-MM-dd hh:mm:ss', NULL when invalid
 QString boolean(bool b);                   // 1 or 0
 QString likeContains(const QString& text); // '%text%'
+// '%text%' escape '!' with %, _ and ! of the text escaped, so that what a user typed matches
+// itself and never as a wildcard; written after "like".
+QString likeContainsEscaped(const QString& text);
 // A literal for any value read from a dataset or an editor; blobs are engine-specific and
 // go through Connection::literal.
 QString literal(const QVariant& value);

@@ -14,7 +14,7 @@ namespace crm::database {
 
 namespace {
 
-constexpr int kCurrentVersion = 3;
+constexpr int kCurrentVersion = 4;
 
 // The key name: every stop word removed, longest first so that "有限责任公司" goes before
 // "公司" can split it, then blanks trimmed. Matches the function the SQLite connection
@@ -81,6 +81,25 @@ begin
 end
 $fn$)SQL";
 
+// Exhibitions are referred to by name, so two rows of one name cannot be told apart by the
+// records that name them; renaming either would be a guess. The migration stops and says which
+// names to settle before the unique index can be made.
+void refuseDuplicateExhibitionNames(db::Connection& conn)
+{
+    QSqlQuery q = conn.query(QStringLiteral("select ExhibitionName, count(*) from T_Exhibition "
+                                            "where ExhibitionName is not null "
+                                            "group by ExhibitionName having count(*) > 1 "
+                                            "order by ExhibitionName"));
+    QStringList names;
+    while (q.next())
+        names << QStringLiteral("“%1”（%2 条）").arg(q.value(0).toString()).arg(q.value(1).toInt());
+    if (!names.isEmpty())
+        throw db::DbError(
+            QStringLiteral("展会名称重复，数据库结构不能升级到版本 4。请先在展会管理中"
+                           "把重名的展会改名或删除：%1")
+                .arg(names.join(QStringLiteral("，"))));
+}
+
 void applyMigration(db::Connection& conn, int version)
 {
     const db::Engine engine = conn.engine();
@@ -99,6 +118,8 @@ void applyMigration(db::Connection& conn, int version)
             if (c.sinceVersion == version)
                 conn.exec(addColumnSql(t.name, c, engine));
     }
+    if (version == 4)
+        refuseDuplicateExhibitionNames(conn);
     for (const IndexDef& ix : schemaIndexes())
         if (ix.sinceVersion == version)
             conn.exec(createIndexSql(ix));

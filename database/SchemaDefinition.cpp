@@ -309,6 +309,11 @@ QList<IndexDef> buildIndexes()
         // Allocated codes rely on these to turn a concurrent duplicate into a retry.
         index("ux_code_code", "T_Code", {"F_Code"}, true, 3),
         index("ux_keyhighwater", "T_KeyHighWater", {"F_Table", "F_Column", "F_Scope"}, true, 3),
+        // The lookups of the pickers: categories of a project group, a customer's favourite
+        // folders per user, and exhibitions by the name every service record refers to.
+        index("ix_category_project_code", "category", {"F_Project", "Code"}, false, 4),
+        index("ix_cltstow_code_user", "T_CltStow", {"F_CltCode", "F_User"}, false, 4),
+        index("ux_exhibition_name", "T_Exhibition", {"ExhibitionName"}, true, 4),
     };
     // Every table that belongs to a customer by F_CustCode is read per customer.
     for (const char* t :

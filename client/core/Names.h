@@ -147,6 +147,8 @@ CRM_NAME(TFrm_Repeat);
 CRM_NAME(TFrm_Trash);
 CRM_NAME(TFrm_Stow);
 CRM_NAME(TFrm_Exhibition);
+CRM_NAME(TfrmSearchExhibit);
+CRM_NAME(TFrm_SelectCust);
 CRM_NAME(TFrm_Image);
 CRM_NAME(TFrm_FieldShow);
 CRM_NAME(TFrm_Remove);

@@ -3,6 +3,7 @@
 #include "client/core/Modal.h"
 
 #include <QDialog>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -63,6 +64,12 @@ struct CodePickRequest
 struct CustomerPickRequest
 {
     QString extraCondition = {}; // appended to the picker's own condition
+    // Set: the picker lists these customers instead of searching ("重复客户列表").
+    QList<qint64> duplicates = {};
+    // Set: branch mode; the customers the user selects become branches of this one, and the
+    // picker returns nothing.
+    qint64 branchParent = 0;
+    QString branchParentName = {};
 };
 
 struct GroupPickRequest
@@ -75,6 +82,8 @@ struct FolderPickRequest
 
 struct ExhibitionPickRequest
 {
+    // The exhibitions window in its picking mode instead of the search dialog.
+    bool fromManagement = false;
 };
 
 struct UsersPickRequest

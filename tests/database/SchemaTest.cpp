@@ -262,7 +262,7 @@ TEST_P(SchemaTest, MigratesAVersionTwoDatabaseToKeyHighWaterMarks)
         QString error;
         ASSERT_TRUE(c.open(s, &error)) << error.toStdString(); // by its schema, unstamped
         database::migrate(c);
-        EXPECT_EQ(database::schemaVersion(c), 3);
+        EXPECT_EQ(database::schemaVersion(c), database::currentSchemaVersion());
         EXPECT_EQ(database::check(c), QStringList());
         crm::db::Transaction t(c);
         EXPECT_EQ(crm::db::allocateKey(c, crm::db::KeySpace::customerCode()), 42);
@@ -273,6 +273,55 @@ TEST_P(SchemaTest, MigratesAVersionTwoDatabaseToKeyHighWaterMarks)
         if (c.isSqlite())
             EXPECT_EQ(c.scalar(QStringLiteral("pragma application_id")).toLongLong(),
                       crm::db::kSqliteApplicationId);
+    }
+    database::dropDatabase(s);
+}
+
+TEST_P(SchemaTest, MigratesAVersionThreeDatabaseOnlyOnceExhibitionNamesAreUnique)
+{
+    crm::db::ConnectionSettings s = settings();
+    s.database +=
+        engine() == crm::db::Engine::SQLite ? QStringLiteral(".v3") : QStringLiteral("_v3");
+    database::createEmptyDatabase(s);
+    {
+        crm::db::Connection c;
+        QString error;
+        ASSERT_TRUE(c.open(s, &error)) << error.toStdString();
+        database::migrate(c, 3);
+        c.exec(QStringLiteral("insert into Info (company, F_Day) values ('旧公司', 30)"));
+        for (const char* name : {"2025春展", "2025春展", "秋展", "秋展", "冬展"})
+            c.exec(QStringLiteral("insert into T_Exhibition (ExhibitionName, ProjectName) "
+                                  "values ('%1', 'p')")
+                       .arg(QString::fromUtf8(name)));
+        c.exec(QStringLiteral("insert into T_Exhibition (ExhibitionName) values (null)"));
+        c.exec(QStringLiteral("insert into T_Exhibition (ExhibitionName) values (null)"));
+
+        // Records name an exhibition, so which of two namesakes they mean is the owner's call:
+        // the migration stops whole and names both duplicates.
+        try {
+            database::migrate(c);
+            ADD_FAILURE() << "migrated over duplicate names";
+        } catch (const DbError& e) {
+            const QString text = e.message();
+            EXPECT_TRUE(text.contains(QStringLiteral("“2025春展”（2 条）"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("“秋展”（2 条）"))) << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("冬展")));
+        }
+        c.forgetCatalogue();
+        EXPECT_EQ(database::schemaVersion(c), 3);
+
+        c.exec(QStringLiteral("delete from T_Exhibition where F_ID in (2, 4)"));
+        database::migrate(c);
+        EXPECT_EQ(database::schemaVersion(c), database::currentSchemaVersion());
+        EXPECT_EQ(database::check(c), QStringList());
+        // Unique regardless of case on both engines, as the names compare.
+        EXPECT_THROW(c.exec(QStringLiteral("insert into T_Exhibition (ExhibitionName) values "
+                                           "('冬展')")),
+                     DbError);
+        c.exec(QStringLiteral("insert into T_Exhibition (ExhibitionName) values ('Spring')"));
+        EXPECT_THROW(c.exec(QStringLiteral("insert into T_Exhibition (ExhibitionName) values "
+                                           "('SPRING')")),
+                     DbError);
     }
     database::dropDatabase(s);
 }

@@ -1,0 +1,112 @@
+// The customer picker's searches on a large database, each against a baseline measured in the
+// same run:
+//   empty  an empty search (capped, plus the "more rows" probe) vs the same statement uncapped
+//   name   a fuzzy name search that matches nothing (escaped pattern, capped) vs the plain
+//          "Company like '%name%'" statement uncapped
+// Usage: bench_pickers --sqlite FILE | --pg-database NAME [--pg-server HOST[:PORT]]
+//        [--pg-user U] [--pg-password P] [--runs N]
+#include "client/core/SessionContext.h"
+#include "client/customers/CustomerSearch.h"
+#include "common/db/Dataset.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace crm;
+using namespace crm::db;
+namespace customers = crm::client::customers;
+
+namespace {
+
+// Best of n runs of opening the statement (and the probe, when given), in ms.
+double openMs(Connection& conn, const QString& sql, const QString& probe, int runs, int* rows)
+{
+    double best = 1e18;
+    for (int i = 0; i < runs; ++i) {
+        Dataset ds(&conn);
+        ds.setSql(sql);
+        QElapsedTimer t;
+        t.start();
+        ds.open();
+        if (!probe.isEmpty())
+            conn.scalar(probe);
+        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
+        *rows = ds.recordCount();
+    }
+    return best;
+}
+
+void report(const char* what, double ours, double base, double goal)
+{
+    const double ratio = base > 0 ? ours / base : -1;
+    printf("%-7s ours %10.1f ms baseline %10.1f ms ratio %5.2f  goal <= %gx  %s\n", what, ours,
+           base, ratio, goal, ratio >= 0 && ratio <= goal ? "ok" : "MISSED");
+}
+
+QString uncapped(const QString& sql)
+{
+    return sql.left(sql.lastIndexOf(QStringLiteral(" limit ")));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser cli;
+    cli.addHelpOption();
+    cli.addOption({"sqlite", "SQLite database file.", "file"});
+    cli.addOption({"pg-server", "PostgreSQL host[:port].", "host", "127.0.0.1"});
+    cli.addOption({"pg-database", "PostgreSQL database.", "name"});
+    cli.addOption({"pg-user", "PostgreSQL user.", "user", "crmtest"});
+    cli.addOption({"pg-password", "PostgreSQL password.", "password", "crmtest"});
+    cli.addOption({"runs", "Runs per measurement (best counts).", "n", "3"});
+    cli.process(app);
+
+    ConnectionSettings s;
+    if (cli.isSet("sqlite")) {
+        s.database = QFileInfo(cli.value("sqlite")).absoluteFilePath();
+    } else if (cli.isSet("pg-database")) {
+        s.engine = Engine::PostgreSQL;
+        s.server = cli.value("pg-server");
+        s.database = cli.value("pg-database");
+        s.user = cli.value("pg-user");
+        s.password = cli.value("pg-password");
+    } else {
+        cli.showHelp(2);
+    }
+    const int runs = std::max(1, cli.value("runs").toInt());
+    Connection conn;
+    QString error;
+    if (!conn.open(s, &error)) {
+        fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    client::SessionContext session;
+    session.roleName = QStringLiteral("超级管理员");
+
+    int ours = 0;
+    int base = 0;
+    const customers::CustomerQuery empty = customers::customerSearchSql({}, session);
+    const double emptyOurs = openMs(conn, empty.sql, empty.more, runs, &ours);
+    const double emptyBase = openMs(conn, uncapped(empty.sql), {}, runs, &base);
+    printf("empty search: %d rows listed of %d\n", ours, base);
+    report("empty", emptyOurs, emptyBase, 0.1);
+
+    customers::CustomerSearch byName;
+    byName.names = QStringLiteral("没有这家公司");
+    const customers::CustomerQuery name = customers::customerSearchSql(byName, session);
+    const QString plain =
+        QStringLiteral("select CustCode,Company,F_User,Category,F_Project,\"date\",FCustCode,"
+                       "FCompany from Custom where Trash=0 and (Company like '%没有这家公司%') "
+                       "order by CustCode");
+    const double nameOurs = openMs(conn, name.sql, {}, runs, &ours);
+    const double nameBase = openMs(conn, plain, {}, runs, &base);
+    report("name", nameOurs, nameBase, 1.5);
+    return 0;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "client/core/SessionContext.h"
+#include "common/db/Connection.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+
+// The customer picker's statement and its one write, without widgets: the window collects the
+// search fields into a CustomerSearch and the selected rows into a list of codes.
+namespace crm::client::customers {
+
+// The most rows a search lists; an empty search over a large database stays instant and the
+// window says that more rows matched.
+inline constexpr int kPickLimit = 500;
+
+struct CustomerSearch
+{
+    QString codes;          // 客户编号: numbers separated by "," or "，"
+    QString names;          // 客户名称: names separated the same way
+    bool fuzzy = true;      // 模糊查询: a name matches anywhere in the company name
+    QString address;        // 客户地址: matches anywhere in the address
+    QString extraCondition; // the caller's own SQL (" and ..."), appended as it is
+};
+
+// The pieces of a multi-term field: split at "," and "，", each trimmed, empty ones dropped.
+QStringList searchPieces(const QString& text);
+
+// Whether the session's role sees customers of every category.
+bool seesEveryCategory(const SessionContext& session);
+
+// The statement of a search, or the message that refuses it (a code that is not a number).
+struct CustomerQuery
+{
+    QString sql = {}; // the rows, ordered by code, at most limit of them
+    // One code when more rows than the limit match ("... limit 1 offset limit").
+    QString more = {};
+    QString error = {}; // non-empty: show it, run nothing
+};
+CustomerQuery customerSearchSql(const CustomerSearch& search, const SessionContext& session,
+                                int limit = kPickLimit);
+
+// A refused write, with the message the user sees.
+class BranchError : public std::runtime_error
+{
+public:
+    explicit BranchError(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message)
+    {
+    }
+    const QString& message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// Makes every customer of codes a branch of the parent (FCustCode, FCompany) in one
+// transaction. Refuses the whole list (BranchError) when one of them is the parent itself or
+// one of its parents up the chain, or is gone; database failures propagate as db::DbError.
+void makeBranches(db::Connection& conn, qint64 parentCode, const QString& parentName,
+                  const QList<qint64>& codes);
+
+} // namespace crm::client::customers

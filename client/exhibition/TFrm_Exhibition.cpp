@@ -1,0 +1,495 @@
+#include "client/exhibition/TFrm_Exhibition.h"
+
+#include "client/core/Helpers.h"
+#include "client/core/TFrm_Data.h"
+#include "client/core/WindowHost.h"
+#include "client/exhibition/ExhibitionStore.h"
+#include "common/Clock.h"
+#include "common/SqlHelpers.h"
+#include "common/SqlText.h"
+#include "common/ui/DataGrid.h"
+#include "common/ui/DataGridPrint.h"
+#include "common/ui/FieldBinding.h"
+#include "common/ui/FormKit.h"
+#include "common/ui/GridColumns.h"
+#include "common/ui/Ports.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSqlQuery>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace crm::client {
+
+namespace {
+
+const ui::BindingTable& exhibitionBindings()
+{
+    using ui::BindKind;
+    static const ui::BindingTable table{
+        {"Edit_Name", "ExhibitionName", BindKind::Text, 200, "展会名称"},
+        {"Edit_YearMonth", "YearMonth", BindKind::Text, 20, "举办年份"},
+        {"Cmb_Project", "ProjectName", BindKind::Text, 50, "项目组名"},
+        {"Date_Start", "StartDate", BindKind::Date, 0, "开始时间"},
+        {"Date_End", "EndDate", BindKind::Date, 0, "结束时间"},
+        {"Date_Sign", "F_Date", BindKind::Date, 0, "签约时间"},
+        {"Edit_Type", "F_Type", BindKind::Text, 50, "展会类别"},
+        {"Edit_Managers", "F_Managers", BindKind::Text, 500, "管理员"},
+        {"Edit_Code", "ExhibitionCode", BindKind::Text, 50, "展会代号"},
+    };
+    return table;
+}
+
+QDateEdit* dateEdit(const QString& name)
+{
+    auto* edit = ui::named(new QDateEdit, name);
+    edit->setCalendarPopup(true);
+    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    // A date the row does not have shows blank and is written back as NULL, not as a date.
+    edit->setMinimumDate(QDate(1900, 1, 1));
+    edit->setSpecialValueText(QStringLiteral(" "));
+    return edit;
+}
+
+QAction* toolAction(QToolBar* bar, const char* name, const char* caption)
+{
+    QAction* a = bar->addAction(QString::fromUtf8(caption));
+    a->setObjectName(QString::fromLatin1(name));
+    return a;
+}
+
+} // namespace
+
+TFrm_Exhibition::TFrm_Exhibition(WindowHost& host, QWidget* parent)
+    : QDialog(parent), m_host(host), m_list(host.data().dataset(QStringLiteral("Qry_Exhibition"))),
+      m_panel(ui::named(new QWidget(this), QStringLiteral("Panel_Edit"))),
+      m_name(ui::lineEdit(QStringLiteral("Edit_Name"))),
+      m_project(ui::comboBox(QStringLiteral("Cmb_Project"), true)),
+      m_type(ui::lineEdit(QStringLiteral("Edit_Type"))),
+      m_managers(ui::lineEdit(QStringLiteral("Edit_Managers"))),
+      m_managersButton(ui::named(new QToolButton, QStringLiteral("Btn_Managers"))),
+      m_managerList(ui::named(new QListWidget(this), QStringLiteral("List_Managers"))),
+      m_grid(ui::named(new ui::DataGrid(this), QStringLiteral("DBGridEh1")))
+{
+    setObjectName(QStringLiteral("Frm_Exhibition"));
+    setWindowTitle(QStringLiteral("展会管理"));
+
+    auto* bar = ui::named(new QToolBar(this), QStringLiteral("ToolBar1"));
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_add = toolAction(bar, "T_Add", "新增(&A)");
+    m_edit = toolAction(bar, "T_Edit", "编辑(&E)");
+    m_del = toolAction(bar, "T_Del", "删除(&D)");
+    m_save = toolAction(bar, "T_Save", "保存(S)");
+    m_cancel = toolAction(bar, "T_Cancel", "取消(&C)");
+    m_print = toolAction(bar, "T_Print", "打印(&P)");
+    m_pick = toolAction(bar, "T_XDing", "选定");
+    m_exit = toolAction(bar, "T_Exit", "退出(&Q)");
+    m_pick->setVisible(false);
+
+    auto* code = ui::lineEdit(QStringLiteral("Edit_Code"), m_panel);
+    code->hide();
+    auto* signedOn = dateEdit(QStringLiteral("Date_Sign"));
+    signedOn->setParent(m_panel);
+    signedOn->hide();
+    auto* start = dateEdit(QStringLiteral("Date_Start"));
+    auto* end = dateEdit(QStringLiteral("Date_End"));
+    m_type->setPlaceholderText(QStringLiteral("请双击选择"));
+    m_type->setToolTip(QStringLiteral("请双击选择"));
+    m_managers->setReadOnly(true);
+    m_managers->setPlaceholderText(QStringLiteral("请双击选择"));
+    m_managers->setToolTip(QStringLiteral("请双击选择"));
+    m_managersButton->setText(QStringLiteral("…"));
+    auto* managersRow = new QHBoxLayout;
+    managersRow->setContentsMargins(0, 0, 0, 0);
+    managersRow->addWidget(m_managers, 1);
+    managersRow->addWidget(m_managersButton);
+
+    auto* fields = new QGridLayout(m_panel);
+    const auto label = [this](const char* text) {
+        return new QLabel(QString::fromUtf8(text), m_panel);
+    };
+    fields->addWidget(label("展会名称："), 0, 0, Qt::AlignRight);
+    fields->addWidget(m_name, 0, 1, 1, 3);
+    fields->addWidget(label("举办年份："), 1, 0, Qt::AlignRight);
+    fields->addWidget(ui::lineEdit(QStringLiteral("Edit_YearMonth"), m_panel), 1, 1);
+    fields->addWidget(label("项目组名："), 1, 2, Qt::AlignRight);
+    fields->addWidget(m_project, 1, 3);
+    fields->addWidget(label("开始时间："), 2, 0, Qt::AlignRight);
+    fields->addWidget(start, 2, 1);
+    fields->addWidget(label("结束时间："), 2, 2, Qt::AlignRight);
+    fields->addWidget(end, 2, 3);
+    fields->addWidget(label("展会类别："), 3, 0, Qt::AlignRight);
+    fields->addWidget(m_type, 3, 1);
+    fields->addWidget(label("管理员："), 3, 2, Qt::AlignRight);
+    fields->addLayout(managersRow, 3, 3);
+
+    struct Col
+    {
+        const char* field;
+        const char* title;
+        int width;
+        ui::ColumnFormat format;
+    };
+    for (const Col& c : {Col{"ExhibitionName", "展会名称", 200, ui::ColumnFormat::Plain},
+                         Col{"YearMonth", "举办年月", 70, ui::ColumnFormat::Plain},
+                         Col{"ProjectName", "所属项目组", 90, ui::ColumnFormat::Plain},
+                         Col{"StartDate", "开始日期", 85, ui::ColumnFormat::Date},
+                         Col{"EndDate", "结束日期", 85, ui::ColumnFormat::Date},
+                         Col{"F_Type", "展会类别", 90, ui::ColumnFormat::Plain}}) {
+        ui::GridColumn column;
+        column.field = QString::fromLatin1(c.field);
+        column.title = QString::fromUtf8(c.title);
+        column.width = c.width;
+        column.format = c.format;
+        column.titleButton = true;
+        m_grid->addColumn(column);
+    }
+    m_grid->setDataset(&m_list);
+
+    m_managerList->hide();
+    m_managerList->installEventFilter(this);
+    m_managers->installEventFilter(this);
+    m_type->installEventFilter(this);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(bar);
+    outer->addWidget(m_panel);
+    outer->addWidget(m_grid, 1);
+    resize(700, 480);
+
+    m_binder = std::make_unique<ui::FormBinder>(*this, exhibitionBindings());
+    m_binder->setMessageCaption(QStringLiteral("询问"));
+    setMode(Mode::Browsing);
+
+    connect(m_add, &QAction::triggered, this, &TFrm_Exhibition::add);
+    connect(m_edit, &QAction::triggered, this, &TFrm_Exhibition::edit);
+    connect(m_del, &QAction::triggered, this, &TFrm_Exhibition::remove);
+    connect(m_save, &QAction::triggered, this, &TFrm_Exhibition::save);
+    connect(m_cancel, &QAction::triggered, this, &TFrm_Exhibition::cancel);
+    connect(m_print, &QAction::triggered, this, &TFrm_Exhibition::print);
+    connect(m_pick, &QAction::triggered, this, &TFrm_Exhibition::pick);
+    connect(m_exit, &QAction::triggered, this, &QDialog::reject);
+    connect(m_managersButton, &QToolButton::clicked, this, &TFrm_Exhibition::toggleManagers);
+    connect(m_grid, &ui::DataGrid::rowDoubleClicked, this, [this](int) {
+        if (m_picking)
+            pick();
+        else if (m_mode != Mode::Editing)
+            edit();
+    });
+    connect(m_grid, &ui::DataGrid::sortMarkersChanged, this, [this] {
+        try {
+            ui::ApplyGridSort(*m_grid, m_list);
+        } catch (const std::exception& e) {
+            showError(e, this);
+        }
+    });
+    connect(&m_list, &db::Dataset::afterScroll, this, [this] {
+        if (m_mode == Mode::Browsing)
+            loadPanel();
+    });
+}
+
+TFrm_Exhibition::~TFrm_Exhibition()
+{
+    m_grid->setDataset(nullptr);
+}
+
+void TFrm_Exhibition::prepare()
+{
+    reload(0);
+    const QString typed = m_project->currentText();
+    m_project->clear();
+    QSqlQuery q = m_host.data().connection().query(
+        QStringLiteral("select F_Name from T_Project order by F_ID"));
+    while (q.next())
+        m_project->addItem(q.value(0).toString());
+    m_project->setEditText(typed);
+    loadPanel();
+    setPicking(m_picking);
+}
+
+void TFrm_Exhibition::setPicking(bool picking)
+{
+    m_picking = picking;
+    m_pick->setVisible(picking);
+    if (picking) {
+        m_add->setEnabled(false);
+        m_edit->setEnabled(false);
+        m_del->setEnabled(false);
+    }
+}
+
+void TFrm_Exhibition::reload(qint64 keepId)
+{
+    // Rows without a project group are listed too; a filter names one group exactly.
+    QString sql = QStringLiteral("select * from T_Exhibition");
+    if (!m_projectFilter.isEmpty())
+        sql += QStringLiteral(" where ProjectName=") +
+               m_host.data().connection().literal(m_projectFilter);
+    sql += QStringLiteral(" order by ExhibitionCode, F_ID");
+    OpenSql(sql, m_list);
+    if (keepId != 0)
+        m_list.locate(QStringLiteral("F_ID"), keepId);
+}
+
+void TFrm_Exhibition::loadPanel()
+{
+    if (!m_list.isOpen() || m_list.isEmpty())
+        return;
+    m_binder->load(m_list);
+    m_loadedName = m_list.fieldText(QStringLiteral("ExhibitionName"));
+}
+
+void TFrm_Exhibition::clearPanel()
+{
+    m_binder->clear();
+    const QDate today = Clock::instance().today();
+    for (const char* name : {"Date_Start", "Date_End", "Date_Sign"})
+        findChild<QDateEdit*>(QString::fromLatin1(name))->setDate(today);
+    m_project->setEditText(QString());
+}
+
+void TFrm_Exhibition::setMode(Mode mode)
+{
+    m_mode = mode;
+    const bool browsing = mode == Mode::Browsing;
+    m_panel->setEnabled(!browsing);
+    m_grid->setEnabled(mode != Mode::Editing);
+    m_save->setEnabled(!browsing);
+    m_cancel->setEnabled(!browsing);
+    if (!m_picking) {
+        m_add->setEnabled(mode != Mode::Adding);
+        m_edit->setEnabled(mode != Mode::Editing);
+        // The row in the panel is being edited: deleting it now would leave the edit nowhere.
+        m_del->setEnabled(mode != Mode::Editing);
+    }
+    if (browsing && !m_managerList->isHidden())
+        m_managerList->hide();
+}
+
+void TFrm_Exhibition::message(const QString& text, QWidget* focus)
+{
+    ui::messageBox(this, QStringLiteral("询问"), text, QMessageBox::Information);
+    if (focus)
+        focus->setFocus();
+}
+
+void TFrm_Exhibition::add()
+{
+    if (m_picking)
+        return;
+    setMode(Mode::Adding);
+    clearPanel();
+    m_name->setFocus();
+}
+
+void TFrm_Exhibition::edit()
+{
+    if (m_picking || !m_list.isOpen() || m_list.isEmpty())
+        return;
+    setMode(Mode::Editing);
+    loadPanel();
+    m_name->setFocus();
+}
+
+void TFrm_Exhibition::cancel()
+{
+    setMode(Mode::Browsing);
+}
+
+void TFrm_Exhibition::save()
+{
+    if (m_mode == Mode::Browsing)
+        return;
+    if (!m_managerList->isHidden())
+        toggleManagers();
+    db::Connection& conn = m_host.data().connection();
+    const QString name = m_name->text().trimmed();
+    if (name.isEmpty())
+        return message(QStringLiteral("请输入展会名称"), m_name);
+    try {
+        if ((m_mode == Mode::Adding || name != m_loadedName) &&
+            exhibition::nameTaken(
+                conn, name,
+                m_mode == Mode::Editing ? m_list.field(QStringLiteral("F_ID")).toLongLong() : 0))
+            return message(exhibition::duplicateNameMessage(), m_name);
+    } catch (const std::exception& e) {
+        showError(e, this);
+        return;
+    }
+    if (m_type->text().trimmed().isEmpty())
+        return message(QStringLiteral("请输入展会类别名称"), m_type);
+    if (!m_binder->validate(this))
+        return;
+
+    exhibition::ExhibitionValues v;
+    const auto text = [this](const char* control) {
+        for (const ui::FieldBinding& b : m_binder->table())
+            if (b.control == QLatin1String(control))
+                return m_binder->value(b);
+        return QVariant();
+    };
+    v.id = m_mode == Mode::Editing ? m_list.field(QStringLiteral("F_ID")).toLongLong() : 0;
+    v.name = name;
+    v.yearMonth = text("Edit_YearMonth").toString();
+    v.project = text("Cmb_Project").toString();
+    v.start = text("Date_Start").toDate();
+    v.end = text("Date_End").toDate();
+    v.signedOn = text("Date_Sign").toDate();
+    v.type = text("Edit_Type").toString();
+    v.managers = text("Edit_Managers").toString();
+    qint64 id = 0;
+    try {
+        id = exhibition::saveExhibition(conn, v);
+    } catch (const exhibition::ExhibitionError& e) {
+        return message(e.message(), m_name);
+    } catch (const std::exception& e) {
+        showError(e, this);
+        return;
+    }
+    try {
+        const Mode was = m_mode;
+        m_mode = Mode::Adding; // the reload must not load the saved row over a cleared panel
+        reload(id);
+        m_mode = was;
+    } catch (const std::exception& e) {
+        showError(e, this);
+    }
+    if (m_mode == Mode::Adding) {
+        clearPanel();
+        m_name->setFocus();
+    } else {
+        setMode(Mode::Browsing);
+        loadPanel();
+    }
+}
+
+void TFrm_Exhibition::remove()
+{
+    if (m_picking || m_mode == Mode::Editing || !m_list.isOpen() || m_list.isEmpty())
+        return;
+    if (ui::messageBox(this, QStringLiteral("询问"), QStringLiteral("您确定要删除这条展会记录吗?"),
+                       QMessageBox::Information, QMessageBox::Yes | QMessageBox::No,
+                       QMessageBox::No) != QMessageBox::Yes)
+        return;
+    const qint64 id = m_list.field(QStringLiteral("F_ID")).toLongLong();
+    const int row = m_list.recNo();
+    try {
+        exhibition::deleteExhibition(m_host.data().connection(), id);
+    } catch (const exhibition::ExhibitionError& e) {
+        return message(e.message());
+    } catch (const std::exception& e) {
+        showError(e, this);
+        return;
+    }
+    try {
+        reload(0);
+        if (!m_list.isEmpty())
+            m_list.setRecNo(qMin(row, m_list.recordCount()));
+        if (m_mode == Mode::Browsing)
+            loadPanel();
+    } catch (const std::exception& e) {
+        showError(e, this);
+    }
+}
+
+void TFrm_Exhibition::print()
+{
+    ui::GridPrintOptions options;
+    options.title = QStringLiteral("展会信息");
+    options.marginsMm = QMarginsF(2, 2, 2, 2);
+    ui::previewGrid(*m_grid, options);
+}
+
+void TFrm_Exhibition::pick()
+{
+    if (!m_picking || !m_list.isOpen() || m_list.isEmpty())
+        return;
+    m_chosenCode = m_list.fieldText(QStringLiteral("ExhibitionCode"));
+    m_chosenName = m_list.fieldText(QStringLiteral("ExhibitionName"));
+    accept();
+}
+
+void TFrm_Exhibition::toggleManagers()
+{
+    if (!m_managers->isEnabled() || !m_panel->isEnabled())
+        return;
+    if (m_managerList->isHidden()) {
+        // The names already chosen come ticked, also those no longer active users.
+        QStringList chosen = exhibition::splitManagers(m_managers->text());
+        m_managerList->clear();
+        try {
+            QSqlQuery q = m_host.data().connection().query(
+                QStringLiteral("select UserName from Admin where IsUser=1 order by UserID"));
+            while (q.next()) {
+                const QString user = q.value(0).toString();
+                auto* item = new QListWidgetItem(user, m_managerList);
+                item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+                item->setCheckState(chosen.removeAll(user) > 0 ? Qt::Checked : Qt::Unchecked);
+            }
+        } catch (const std::exception& e) {
+            showError(e, this);
+            return;
+        }
+        for (const QString& user : chosen) {
+            auto* item = new QListWidgetItem(user, m_managerList);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Checked);
+        }
+        const QPoint below = m_managers->mapTo(this, QPoint(0, m_managers->height()));
+        m_managerList->setGeometry(below.x(), below.y(), m_managers->width(), 140);
+        m_managerList->show();
+        m_managerList->raise();
+        m_managerList->setFocus();
+        return;
+    }
+    QStringList names;
+    for (int i = 0; i < m_managerList->count(); ++i)
+        if (m_managerList->item(i)->checkState() == Qt::Checked)
+            names << m_managerList->item(i)->text();
+    m_managerList->hide();
+    m_managers->setText(exhibition::joinManagers(names));
+    m_managers->setCursorPosition(int(m_managers->text().size()));
+    m_managers->setFocus();
+}
+
+void TFrm_Exhibition::pickType()
+{
+    auto& codes = m_host.windows().pickers().code;
+    if (!codes.registered() || !m_type->isEnabled() || !m_panel->isEnabled())
+        return;
+    try {
+        if (const auto picked = codes(
+                m_host, {.kind = QStringLiteral("4"), .multiple = true, .current = m_type->text()}))
+            m_type->setText(picked->text);
+    } catch (const std::exception& e) {
+        showError(e, this);
+    }
+}
+
+bool TFrm_Exhibition::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == m_managers)
+            toggleManagers();
+        else if (watched == m_type)
+            pickType();
+    }
+    // Leaving the list closes it as the button does; a click on the button closes it itself.
+    if (watched == m_managerList && event->type() == QEvent::FocusOut &&
+        !m_managerList->isHidden() && !m_managersButton->underMouse())
+        toggleManagers();
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace crm::client
