@@ -281,12 +281,14 @@ TEST_P(TFrm_ConnectTest, TheDailyBackupRunsBesideTheHeartbeatAndShowsItsState)
                          QStringLiteral("2020-01-01 23:00:00"));
     window(); // its start-up release job writes Custom
     // On PostgreSQL a client's long change holds the table, so pg_dump waits; SQLite's readers
-    // never wait for writers.
+    // never wait for writers, and a client's write transaction there would hold every writer.
+    const bool pg = engine() == db::Engine::PostgreSQL;
     db::Connection client;
     ASSERT_TRUE(client.open(settings()));
-    client.begin();
-    if (engine() == db::Engine::PostgreSQL)
+    if (pg) {
+        client.begin();
         client.exec(QStringLiteral("lock table Custom in access exclusive mode"));
+    }
 
     window().checkBackup();
     ASSERT_TRUE(window().isBackupRunning());
@@ -297,12 +299,13 @@ TEST_P(TFrm_ConnectTest, TheDailyBackupRunsBesideTheHeartbeatAndShowsItsState)
     conn().exec(QStringLiteral("delete from T_ServerHeartbeat"));
     window().refreshOnlineUsers();
     EXPECT_EQ(check(QStringLiteral("张三")), 1);
-    if (engine() == db::Engine::PostgreSQL) {
+    if (pg) {
         QTest::qWait(1500);
         EXPECT_TRUE(window().isBackupRunning()); // still waiting for the lock
     }
 
-    client.rollback();
+    if (pg)
+        client.rollback();
     ASSERT_TRUE(finishBackup());
     EXPECT_TRUE(QFile::exists(m_dir + QStringLiteral("/Backup/Crm1.bak")));
     EXPECT_TRUE(state().startsWith(QStringLiteral("备份完成"))) << state().toStdString();
