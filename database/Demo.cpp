@@ -687,6 +687,10 @@ DemoSummary Generator::run()
                                "where CustCode>=%1")
                     .arg(base));
     tx.commit();
+    // The planner knows nothing of a table filled in one go until it is analysed; without it
+    // the first searches of a new demo database on PostgreSQL scan whole tables. SQLite's own
+    // statistics come from analyze as well.
+    m_conn.exec(QStringLiteral("analyze"));
     m_summary.customers = n;
     return m_summary;
 }
