@@ -3,6 +3,7 @@
 #include "client/core/Helpers.h"
 #include "client/core/TFrm_Data.h"
 #include "client/core/WindowHost.h"
+#include "client/exhibition/ExhibitionColumns.h"
 #include "client/exhibition/ExhibitionStore.h"
 #include "common/Clock.h"
 #include "common/SqlHelpers.h"
@@ -133,27 +134,7 @@ TFrm_Exhibition::TFrm_Exhibition(WindowHost& host, QWidget* parent)
     fields->addWidget(label("管理员："), 3, 2, Qt::AlignRight);
     fields->addLayout(managersRow, 3, 3);
 
-    struct Col
-    {
-        const char* field;
-        const char* title;
-        int width;
-        ui::ColumnFormat format;
-    };
-    for (const Col& c : {Col{"ExhibitionName", "展会名称", 200, ui::ColumnFormat::Plain},
-                         Col{"YearMonth", "举办年月", 70, ui::ColumnFormat::Plain},
-                         Col{"ProjectName", "所属项目组", 90, ui::ColumnFormat::Plain},
-                         Col{"StartDate", "开始日期", 85, ui::ColumnFormat::Date},
-                         Col{"EndDate", "结束日期", 85, ui::ColumnFormat::Date},
-                         Col{"F_Type", "展会类别", 90, ui::ColumnFormat::Plain}}) {
-        ui::GridColumn column;
-        column.field = QString::fromLatin1(c.field);
-        column.title = QString::fromUtf8(c.title);
-        column.width = c.width;
-        column.format = c.format;
-        column.titleButton = true;
-        m_grid->addColumn(column);
-    }
+    addExhibitionColumns(*m_grid, true);
     m_grid->setDataset(&m_list);
 
     m_managerList->hide();

@@ -1,6 +1,7 @@
 #include "client/exhibition/TfrmSearchExhibit.h"
 
 #include "client/core/Helpers.h"
+#include "client/exhibition/ExhibitionColumns.h"
 #include "common/Clock.h"
 #include "common/SqlHelpers.h"
 #include "common/SqlText.h"
@@ -77,26 +78,7 @@ TfrmSearchExhibit::TfrmSearchExhibit(db::Connection& conn, const SessionContext&
     searchButton->setAutoDefault(false);
     grid->addWidget(searchButton, 1, 5);
 
-    struct Col
-    {
-        const char* field;
-        const char* title;
-        int width;
-        ui::ColumnFormat format;
-    };
-    for (const Col& c : {Col{"ExhibitionName", "展会名称", 200, ui::ColumnFormat::Plain},
-                         Col{"YearMonth", "举办年月", 70, ui::ColumnFormat::Plain},
-                         Col{"ProjectName", "所属项目组", 90, ui::ColumnFormat::Plain},
-                         Col{"StartDate", "开始日期", 85, ui::ColumnFormat::Date},
-                         Col{"EndDate", "结束日期", 85, ui::ColumnFormat::Date},
-                         Col{"F_Type", "展会类别", 90, ui::ColumnFormat::Plain}}) {
-        ui::GridColumn column;
-        column.field = QString::fromLatin1(c.field);
-        column.title = QString::fromUtf8(c.title);
-        column.width = c.width;
-        column.format = c.format;
-        m_grid->addColumn(column);
-    }
+    addExhibitionColumns(*m_grid, false);
     m_grid->setDataset(&m_list);
     m_grid->setToolTip(QStringLiteral("双击选择"));
 
