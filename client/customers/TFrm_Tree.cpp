@@ -118,6 +118,8 @@ void TFrm_Tree::setPicking(bool picking)
     m_add->setVisible(!picking);
     m_edit->setVisible(!picking);
     m_delete->setVisible(!picking);
+    m_save->setVisible(!picking);
+    m_cancel->setVisible(!picking);
 }
 
 void TFrm_Tree::prepare()
