@@ -60,6 +60,15 @@ std::optional<std::pair<QString, QString>> folderOf(db::Connection& conn, qint64
     return std::pair{q.value(0).toString(), q.value(1).toString()};
 }
 
+// Writers of the table take turns, so that the checks before a write see every earlier one
+// (SQLite writers take turns anyway: its write transactions begin immediate).
+void takeTurn(db::Connection& conn, const char* table)
+{
+    if (!conn.isSqlite())
+        conn.exec(QStringLiteral("select pg_advisory_xact_lock(hashtext('%1'))")
+                      .arg(QLatin1String(table)));
+}
+
 QString gone()
 {
     return QStringLiteral("该收藏夹已被删除，请刷新后再试！");
@@ -87,6 +96,7 @@ QString addFolder(db::Connection& conn, const FolderValues& v, qint64* id)
     if (QString refused = checkFolderValues(v); !refused.isEmpty())
         return refused;
     db::Transaction t(conn);
+    takeTurn(conn, "T_Stow");
     if (nameTaken(conn, v, 0))
         return duplicate(v);
     const qint64 key =
@@ -104,6 +114,7 @@ QString updateFolder(db::Connection& conn, qint64 id, const FolderValues& v)
     if (QString refused = checkFolderValues(v); !refused.isEmpty())
         return refused;
     db::Transaction t(conn);
+    takeTurn(conn, "T_Stow");
     const auto old = folderOf(conn, id);
     if (!old)
         return gone();
@@ -124,6 +135,7 @@ QString updateFolder(db::Connection& conn, qint64 id, const FolderValues& v)
 QString deleteFolder(db::Connection& conn, qint64 id)
 {
     db::Transaction t(conn);
+    takeTurn(conn, "T_Stow");
     const auto folder = folderOf(conn, id);
     if (!folder)
         return gone();

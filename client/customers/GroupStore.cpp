@@ -46,6 +46,15 @@ int limitDays(const QString& text)
     return text.trimmed().isEmpty() ? 0 : text.trimmed().toInt();
 }
 
+// Writers of the table take turns, so that the checks before a write see every earlier one
+// (SQLite writers take turns anyway: its write transactions begin immediate).
+void takeTurn(db::Connection& conn, const char* table)
+{
+    if (!conn.isSqlite())
+        conn.exec(QStringLiteral("select pg_advisory_xact_lock(hashtext('%1'))")
+                      .arg(QLatin1String(table)));
+}
+
 bool exists(db::Connection& conn, const QString& sqlText)
 {
     return !conn.scalar(sqlText).isNull();
@@ -83,6 +92,7 @@ QString addGroup(db::Connection& conn, const GroupValues& v, const QString& sele
     const QString code = v.code.trimmed();
     const QString project = v.project.trimmed();
     db::Transaction t(conn);
+    takeTurn(conn, "category");
     if (exists(conn, QStringLiteral("select Code from category where Code=%1").arg(sql::q(code))))
         return QStringLiteral("编码重复!");
     if (code.size() > 2) {
@@ -109,6 +119,7 @@ QString updateGroup(db::Connection& conn, const GroupValues& v)
     const QString code = v.code.trimmed();
     const QString project = v.project.trimmed();
     db::Transaction t(conn);
+    takeTurn(conn, "category");
     const QVariant old = conn.scalar(
         QStringLiteral("select F_Project from category where Code=%1").arg(sql::q(code)));
     if (old.isNull())
@@ -136,6 +147,7 @@ DeleteOutcome deleteGroup(db::Connection& conn, const QString& rawCode)
     if (code.isEmpty())
         return DeleteOutcome::NotFound;
     db::Transaction t(conn);
+    takeTurn(conn, "category");
     if (exists(
             conn,
             QStringLiteral("select Code from category where %1 limit 1").arg(belowCondition(code))))

@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <future>
+
 using namespace crm;
 using namespace crm::client;
 namespace fav = crm::client::favourites;
@@ -135,6 +137,26 @@ TEST_P(Favourites, NamesAreUniquePerUserAndTrimmed)
     EXPECT_EQ(fav::addFolder(conn(), {"   ", "张三", ""}), "收藏夹名称不能为空");
     EXPECT_EQ(fav::addFolder(conn(), {"新的", "", ""}), "业务员不能为空");
     EXPECT_EQ(fav::userFolders(conn(), "张三"), (QStringList{"重点", "展会"}));
+}
+
+TEST_P(Favourites, TwoClientsAddingTheSameNameMakeOneFolder)
+{
+    // The first client's write is still open when the second one checks the name.
+    db::Transaction first(conn());
+    ASSERT_EQ(fav::addFolder(conn(), {"同时", "张三", ""}), "");
+    std::promise<void> started;
+    auto second = std::async(std::launch::async, [&] {
+        db::Connection other; // a connection belongs to the thread that opened it
+        if (!other.open(settings()))
+            return QStringLiteral("no connection");
+        started.set_value();
+        return fav::addFolder(other, {"同时 ", "张三", ""});
+    });
+    started.get_future().wait();
+    EXPECT_EQ(second.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout);
+    first.commit();
+    EXPECT_EQ(second.get(), "业务员张三已经有名为“同时”的收藏夹！");
+    EXPECT_EQ(count("select count(*) from T_Stow where F_Name='同时'"), 1);
 }
 
 TEST_P(Favourites, DeleteRemovesItsMembersOnly)
