@@ -74,6 +74,8 @@ struct CustomerPickRequest
 
 struct GroupPickRequest
 {
+    // Shows the project groups whose name contains it; unset: the main window's selection.
+    std::optional<QString> projectGroup = {};
 };
 
 struct FolderPickRequest

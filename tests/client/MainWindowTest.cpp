@@ -268,7 +268,8 @@ TEST_P(RealMainWindow, TheRightsEditorOpensFromTheUserList)
 
 TEST_P(RealMainWindow, ACommandWithoutItsWindowStaysDisabledUntilItIsRegistered)
 {
-    // Admin holds every right.
+    // Admin holds every right; no window is registered.
+    main->windows().clear();
     main->applyModuleSwitches();
     for (const char* name : {"M_Category", "mnu_M_Category", "nav_M_Category", "N_Code10",
                              "A_ExhibitCollect", "nav_A_ExhibitCollect", "DelContact"})
