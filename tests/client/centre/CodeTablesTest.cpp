@@ -497,6 +497,29 @@ TEST_P(BaseCodes, NamesAreAddedEditedAndDeletedInPlaceByKey)
     EXPECT_EQ(modelNames(0), names("select name from country order by id"));
 }
 
+TEST_P(BaseCodes, AnOpenCellEditIsStoredWhenThePageOrTheWindowCloses)
+{
+    w->show();
+    centre::BaseCodeView* v = w->view(0);
+    const QModelIndex usa = w->model(0)->index(1, 0);
+    v->setCurrentIndex(usa);
+    v->edit(usa);
+    auto* editor = qobject_cast<QLineEdit*>(v->indexWidget(usa));
+    ASSERT_NE(editor, nullptr);
+    editor->setText("美利坚");
+    showPage(1);
+    EXPECT_EQ(number("select count(*) from country where name='美利坚'"), 1);
+
+    // 添加 opens the new row's cell; closing stores what was typed.
+    w->findChild<QAction*>("T_Add")->trigger();
+    const QModelIndex added = w->model(1)->index(w->model(1)->rowCount() - 1, 0);
+    editor = qobject_cast<QLineEdit*>(w->view(1)->indexWidget(added));
+    ASSERT_NE(editor, nullptr);
+    editor->setText("董事长");
+    w->findChild<QAction*>("T_Exit")->trigger();
+    EXPECT_EQ(number("select count(*) from zw where name='董事长'"), 1);
+}
+
 TEST_P(BaseCodes, HostileNamesAreStoredVerbatimOrRefused)
 {
     if (engine() == db::Engine::PostgreSQL)
