@@ -25,7 +25,9 @@ struct PickedCustomer
 
 struct PickedCode
 {
-    QString text = {}; // the picked entry, or the entries of a multiple choice joined
+    QString text = {};      // the picked entry, or the entries of a multiple choice joined
+    qint64 code = 0;        // F_Code of the current entry; 0 when the list had none
+    QString attribute = {}; // its F_Name1: project group, hotel address, exchange rate
 };
 
 struct PickedGroup

@@ -235,15 +235,19 @@ TEST_P(RealMainWindow, EveryEnabledCommandDoesSomething)
         ran << a->objectName();
     }
     // The windows built so far open from the frame.
-    for (const char* name : {"M_UserList", "A_PassWord", "M_Company", "A_ReLogin", "N_About"})
+    for (const char* name :
+         {"M_UserList", "A_PassWord", "M_Company", "A_ReLogin", "N_About", "N_Code10", "M_Other"})
         EXPECT_TRUE(ran.contains(name)) << name;
     EXPECT_TRUE(ports.dialogsShown.contains("crm::client::TFrm_UserList"));
     EXPECT_TRUE(ports.dialogsShown.contains("crm::client::TFrm_ChangePass"));
     EXPECT_TRUE(ports.dialogsShown.contains("crm::client::TFrm_Softinfo"));
     EXPECT_TRUE(ports.dialogsShown.contains("crm::client::TFrm_Login"));
+    EXPECT_TRUE(ports.dialogsShown.contains("crm::client::TFrm_PickCode"));
+    EXPECT_TRUE(ports.dialogsShown.contains("crm::client::TFrm_Other"));
+    EXPECT_TRUE(ports.dialogsShown.contains("crm::client::TFrm_FieldShow"));
     // Commands whose windows are not built yet are not offered.
-    for (const char* name : {"A_Awoke", "N_Code10", "A_ExhibitCollect", "SearchCust",
-                             "Cust_CustContact", "AddCust", "M_Backup"})
+    for (const char* name :
+         {"A_Awoke", "A_ExhibitCollect", "SearchCust", "Cust_CustContact", "AddCust", "M_Backup"})
         EXPECT_FALSE(ran.contains(name)) << name;
 }
 
@@ -271,8 +275,8 @@ TEST_P(RealMainWindow, ACommandWithoutItsWindowStaysDisabledUntilItIsRegistered)
     // Admin holds every right; no window is registered.
     main->windows().clear();
     main->applyModuleSwitches();
-    for (const char* name : {"M_Category", "mnu_M_Category", "nav_M_Category", "N_Code10",
-                             "A_ExhibitCollect", "nav_A_ExhibitCollect", "DelContact"})
+    for (const char* name : {"M_Category", "mnu_M_Category", "nav_M_Category", "A_ExhibitCollect",
+                             "nav_A_ExhibitCollect", "DelContact"})
         EXPECT_FALSE(enabled(name)) << name;
 
     // Once registered, the rights decide again, also those applied while it was missing.

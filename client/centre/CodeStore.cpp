@@ -1,0 +1,198 @@
+#include "client/centre/CodeStore.h"
+
+#include "common/Gbk.h"
+#include "common/SqlText.h"
+#include "common/db/DbError.h"
+#include "common/db/KeyAllocator.h"
+#include "common/ui/FieldBinding.h"
+
+#include <QSqlQuery>
+
+namespace crm::client::centre {
+
+namespace {
+
+QString u(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+QString text(db::Connection& conn, const QString& value)
+{
+    return conn.literal(QVariant(value));
+}
+
+bool rowExists(db::Connection& conn, const QString& table, const QString& key, qint64 id)
+{
+    return !conn.scalar(
+                    QStringLiteral("select %1 from %2 where %1=%3").arg(key, table, sql::num(id)))
+                .isNull();
+}
+
+} // namespace
+
+int codeItem(const QString& kind)
+{
+    bool ok = false;
+    const int item = kind.trimmed().toInt(&ok);
+    return ok && item >= 1 && item <= kCodeItemCount ? item : 0;
+}
+
+QString codeItemTitle(int item)
+{
+    static const char* const titles[kCodeItemCount] = {
+        "产品类别",     "楣板",     "付款方式",       "展会类别",        "展位类型", "宾馆名称",
+        "银行名称",     "外币名称", "查询禁用关键字", "联系主题",        "联系方式", "联系记录",
+        "产品销往地区", "广告类型", "会议类型",       "展会服务同行公司"};
+    return item >= 1 && item <= kCodeItemCount ? u(titles[item - 1]) : QString();
+}
+
+QString codeAttributeTitle(int item)
+{
+    switch (item) {
+    case 1:
+        return u("所属项目组");
+    case 6:
+        return u("宾馆地址");
+    case 8:
+        return u("汇率");
+    default:
+        return {};
+    }
+}
+
+QString codeListSql(int item, const QString& projectGroup)
+{
+    // Rows stored without an attribute are listed too; only a project group narrows the list,
+    // and then to that group exactly.
+    QString sql = QStringLiteral("select F_Code,F_Name,F_Name1 from T_Code where F_Item=") +
+                  sql::num(qint64(item));
+    if (!projectGroup.trimmed().isEmpty())
+        sql += QStringLiteral(" and coalesce(F_Name1,'')=") + sql::q(projectGroup.trimmed());
+    return sql + QStringLiteral(" order by F_Code");
+}
+
+qint64 saveCode(db::Connection& conn, const CodeValues& v)
+{
+    if (v.item < 1 || v.item > kCodeItemCount)
+        throw db::DbError(u("编码类别无效"));
+    const QString name = v.name.trimmed();
+    const QString attribute = v.attribute.trimmed();
+    db::Transaction t(conn);
+    qint64 code = v.code;
+    if (code == 0) {
+        code = db::insertWithNewKey(conn, db::KeySpace::codeTable(), [&](qint64 key) {
+            conn.exec(QStringLiteral("insert into T_Code (F_Code,F_Name,F_Name1,F_Item) values "
+                                     "(%1,%2,%3,%4)")
+                          .arg(sql::num(key), text(conn, name), text(conn, attribute),
+                               sql::num(qint64(v.item))));
+        });
+    } else {
+        // Deleted by another client meanwhile: the update would touch nothing.
+        if (!rowExists(conn, QStringLiteral("T_Code"), QStringLiteral("F_Code"), code))
+            throw db::DbError(u("该编码已被删除"));
+        conn.exec(QStringLiteral("update T_Code set F_Name=%1,F_Name1=%2 where F_Code=%3")
+                      .arg(text(conn, name), text(conn, attribute), sql::num(code)));
+    }
+    t.commit();
+    return code;
+}
+
+void deleteCode(db::Connection& conn, qint64 code)
+{
+    db::Transaction t(conn);
+    conn.exec(QStringLiteral("delete from T_Code where F_Code=") + sql::num(code));
+    t.commit();
+}
+
+const std::vector<BaseCodeTable>& baseCodeTables()
+{
+    static const std::vector<BaseCodeTable> tables = [] {
+        const QString id = QStringLiteral("id");
+        const QString name = QStringLiteral("name");
+        const QString fid = QStringLiteral("F_ID");
+        const QString fname = QStringLiteral("F_Name");
+        const QString title = u("名称");
+        return std::vector<BaseCodeTable>{
+            {u(" 国家 "), QStringLiteral("country"), id, name, title, 50},
+            {u(" 职位"), QStringLiteral("zw"), id, name, title, 50},
+            {u("部门"), QStringLiteral("department"), id, name, title, 50},
+            {u("客户来源"), QStringLiteral("custfrom"), id, name, title, 50},
+            {u("客户类型"), QStringLiteral("type"), id, name, title, 50},
+            {u("删除原因"), QStringLiteral("Dict_DelReason"), id, name, title, 50},
+            {u("项目组名称"), QStringLiteral("T_Project"), fid, fname, u("项目组名称"), 50},
+            {u("重复词汇"), QStringLiteral("T_KeyWords"), fid, fname, u("客户名称重复判断模糊词汇"),
+             50},
+        };
+    }();
+    return tables;
+}
+
+bool isKeyWordTable(const BaseCodeTable& table)
+{
+    return table.table.compare(QLatin1String("T_KeyWords"), Qt::CaseInsensitive) == 0;
+}
+
+std::vector<BaseCodeRow> readBaseCodes(db::Connection& conn, const BaseCodeTable& table)
+{
+    std::vector<BaseCodeRow> rows;
+    QSqlQuery q = conn.query(QStringLiteral("select %1,%2 from %3 order by %1")
+                                 .arg(table.key, table.column, table.table));
+    while (q.next())
+        rows.push_back({q.value(0).toLongLong(), q.value(1).toString()});
+    return rows;
+}
+
+qint64 addBaseCode(db::Connection& conn, const BaseCodeTable& table, const QString& name)
+{
+    db::Transaction t(conn);
+    const qint64 id = conn.insert(QStringLiteral("insert into %1 (%2) values (%3)")
+                                      .arg(table.table, table.column, text(conn, name.trimmed())),
+                                  table.key);
+    t.commit();
+    return id;
+}
+
+void renameBaseCode(db::Connection& conn, const BaseCodeTable& table, qint64 id,
+                    const QString& name)
+{
+    db::Transaction t(conn);
+    if (!rowExists(conn, table.table, table.key, id))
+        throw db::DbError(u("该记录已被删除"));
+    conn.exec(
+        QStringLiteral("update %1 set %2=%3 where %4=%5")
+            .arg(table.table, table.column, text(conn, name.trimmed()), table.key, sql::num(id)));
+    t.commit();
+}
+
+void deleteBaseCode(db::Connection& conn, const BaseCodeTable& table, qint64 id)
+{
+    db::Transaction t(conn);
+    conn.exec(
+        QStringLiteral("delete from %1 where %2=%3").arg(table.table, table.key, sql::num(id)));
+    t.commit();
+}
+
+void recomputeKeyNames(db::Connection& conn)
+{
+    db::Transaction t(conn);
+    conn.exec(QStringLiteral("update Custom set F_Keyname=RemoveKeyWords(Company)"));
+    t.commit();
+}
+
+QString textRefusal(const QString& text, const QString& caption, int maxBytes)
+{
+    for (qsizetype i = 0; i < text.size();) {
+        // The whole character, also one outside the basic plane.
+        const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString c = text.mid(i, n);
+        if (!ui::fitsGbk(c))
+            return u("%1中有不能保存的字符“%2”").arg(caption, c);
+        i += n;
+    }
+    if (maxBytes > 0 && gbk::byteLength(text) > maxBytes)
+        return u("%1太长，最多%2个字节（一个汉字占两个字节）").arg(caption).arg(maxBytes);
+    return {};
+}
+
+} // namespace crm::client::centre

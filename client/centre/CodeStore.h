@@ -1,0 +1,82 @@
+#pragma once
+
+#include "common/db/Connection.h"
+
+#include <QString>
+
+#include <vector>
+
+// The code lists without widgets: the sixteen lists of T_Code told apart by their item number,
+// and the single-purpose name tables of the base-code window. The windows collect what the
+// user entered and these functions write it inside one transaction each; failures propagate as
+// db::DbError, so a window always tells the user.
+namespace crm::client::centre {
+
+constexpr int kCodeItemCount = 16;
+
+// The item number of a code list ("1" to "16"); 0 for anything else.
+int codeItem(const QString& kind);
+// The list's title ("产品类别", ...); empty for an unknown item.
+QString codeItemTitle(int item);
+// The title of the list's attribute column (所属项目组, 宾馆地址, 汇率); empty when it has none.
+QString codeAttributeTitle(int item);
+
+// GBK bytes the columns of T_Code hold.
+constexpr int kCodeNameBytes = 100;
+constexpr int kCodeAttributeBytes = 100;
+
+// The rows of a list: every row of the item, or with a project group only the rows whose
+// attribute is exactly that group (the product categories of one project group).
+QString codeListSql(int item, const QString& projectGroup = {});
+
+struct CodeValues
+{
+    qint64 code = 0; // F_Code; 0 for a new row
+    int item = 0;
+    QString name;      // stored trimmed
+    QString attribute; // stored trimmed; empty when the list has none
+};
+
+// Adds (code 0: a new code from the allocator) or updates the row by its code. Returns the
+// code. An update of a row deleted meanwhile fails instead of reporting success.
+qint64 saveCode(db::Connection& conn, const CodeValues& values);
+void deleteCode(db::Connection& conn, qint64 code);
+
+// A table of the base-code window: its key, the column shown and how many GBK bytes it holds.
+struct BaseCodeTable
+{
+    QString pageCaption;
+    QString table;
+    QString key;
+    QString column;
+    QString title; // the column's title
+    int maxBytes;
+};
+// In page order: countries, positions, departments, customer sources, customer types,
+// deletion reasons, project groups, the words key names leave out.
+const std::vector<BaseCodeTable>& baseCodeTables();
+bool isKeyWordTable(const BaseCodeTable& table);
+
+struct BaseCodeRow
+{
+    qint64 id = 0;
+    QString name;
+};
+
+std::vector<BaseCodeRow> readBaseCodes(db::Connection& conn, const BaseCodeTable& table);
+// The name is stored trimmed; returns the new row's key.
+qint64 addBaseCode(db::Connection& conn, const BaseCodeTable& table, const QString& name);
+// By key, so rows of equal names stay apart; a row deleted meanwhile fails.
+void renameBaseCode(db::Connection& conn, const BaseCodeTable& table, qint64 id,
+                    const QString& name);
+void deleteBaseCode(db::Connection& conn, const BaseCodeTable& table, qint64 id);
+
+// Recomputes the stored key name of every customer, in one statement, after the word list
+// changed.
+void recomputeKeyNames(db::Connection& conn);
+
+// Why a name cannot be stored as typed (characters GBK cannot hold, longer than the column),
+// or empty when it can. caption names the field in the message.
+QString textRefusal(const QString& text, const QString& caption, int maxBytes);
+
+} // namespace crm::client::centre
