@@ -7,6 +7,7 @@
 // Usage: bench_customers --sqlite FILE | --config Config.ini | --pg-database NAME
 //        [--pg-server HOST[:PORT]] [--pg-user U] [--pg-password P] [--runs N]
 
+#include "bench/BenchSupport.h"
 #include "common/DbConfig.h"
 #include "common/IniFile.h"
 #include "common/db/Dataset.h"
@@ -89,13 +90,6 @@ double shellMs(const QString& program, const QStringList& args, const QStringLis
     return best;
 }
 
-void report(const char* what, double ours, double base, double goal, const char* unit)
-{
-    const double ratio = base > 0 ? ours / base : -1;
-    printf("%-7s ours %10.1f %-3s baseline %10.1f %-3s ratio %5.2f  goal <= %.0fx  %s\n", what,
-           ours, unit, base, unit, ratio, goal, ratio >= 0 && ratio <= goal ? "ok" : "MISSED");
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -103,28 +97,16 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCommandLineParser cli;
     cli.addHelpOption();
-    cli.addOption({"sqlite", "SQLite database file.", "file"});
+    bench::addConnectionOptions(cli);
     cli.addOption({"config", "Config.ini with the connection.", "file"});
-    cli.addOption({"pg-server", "PostgreSQL host[:port].", "host", "127.0.0.1"});
-    cli.addOption({"pg-database", "PostgreSQL database.", "name"});
-    cli.addOption({"pg-user", "PostgreSQL user.", "user", "crmtest"});
-    cli.addOption({"pg-password", "PostgreSQL password.", "password", "crmtest"});
     cli.addOption({"runs", "Runs per measurement (best counts).", "n", "3"});
     cli.process(app);
 
     ConnectionSettings s;
-    if (cli.isSet("sqlite")) {
-        s.database = QFileInfo(cli.value("sqlite")).absoluteFilePath();
-    } else if (cli.isSet("config")) {
+    if (cli.isSet("config") && !cli.isSet("sqlite")) {
         IniFile ini(cli.value("config"));
         s = settingsFromConfig(ini, QFileInfo(cli.value("config")).absolutePath());
-    } else if (cli.isSet("pg-database")) {
-        s.engine = Engine::PostgreSQL;
-        s.server = cli.value("pg-server");
-        s.database = cli.value("pg-database");
-        s.user = cli.value("pg-user");
-        s.password = cli.value("pg-password");
-    } else {
+    } else if (!bench::connectionFromOptions(cli, s)) {
         cli.showHelp(2);
     }
     const int runs = std::max(1, cli.value("runs").toInt());
@@ -154,7 +136,7 @@ int main(int argc, char** argv)
         printf("%d customers, %d columns, raw rows %.1f MB, dataset store %.1f MB (%s)\n", rows,
                ds.fieldCount(), raw / 1e6, double(ds.memoryUsed()) / 1e6,
                qPrintable(engineName(s.engine)));
-        report("memory", double(peak - rssBefore) / 1024.0, raw / 1048576.0, 3, "MB");
+        bench::report("memory", double(peak - rssBefore) / 1024.0, raw / 1048576.0, 3, "MB");
     }
 
     for (int i = 1; i < runs; ++i) {
@@ -179,7 +161,7 @@ int main(int argc, char** argv)
                             s.database, "-c", sql},
                            {QStringLiteral("PGPASSWORD=") + s.password}, runs);
     }
-    report("open", openMs, baseOpen, 2, "ms");
+    bench::report("open", openMs, baseOpen, 2, "ms");
 
     Dataset ds(&conn);
     ds.setSql(sql);
@@ -206,6 +188,6 @@ int main(int argc, char** argv)
         });
         baseSortMs = std::min(baseSortMs, double(b.nsecsElapsed()) / 1e6);
     }
-    report("sort", sortMs, baseSortMs, 3, "ms");
+    bench::report("sort", sortMs, baseSortMs, 3, "ms");
     return 0;
 }

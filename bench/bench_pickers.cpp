@@ -5,6 +5,7 @@
 //          "Company like '%name%'" statement uncapped
 // Usage: bench_pickers --sqlite FILE | --pg-database NAME [--pg-server HOST[:PORT]]
 //        [--pg-user U] [--pg-password P] [--runs N]
+#include "bench/BenchSupport.h"
 #include "client/core/SessionContext.h"
 #include "client/customers/CustomerSearch.h"
 #include "common/db/Dataset.h"
@@ -41,13 +42,6 @@ double openMs(Connection& conn, const QString& sql, const QString& probe, int ru
     return best;
 }
 
-void report(const char* what, double ours, double base, double goal)
-{
-    const double ratio = base > 0 ? ours / base : -1;
-    printf("%-7s ours %10.1f ms baseline %10.1f ms ratio %5.2f  goal <= %gx  %s\n", what, ours,
-           base, ratio, goal, ratio >= 0 && ratio <= goal ? "ok" : "MISSED");
-}
-
 QString uncapped(const QString& sql)
 {
     return sql.left(sql.lastIndexOf(QStringLiteral(" limit ")));
@@ -60,26 +54,13 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCommandLineParser cli;
     cli.addHelpOption();
-    cli.addOption({"sqlite", "SQLite database file.", "file"});
-    cli.addOption({"pg-server", "PostgreSQL host[:port].", "host", "127.0.0.1"});
-    cli.addOption({"pg-database", "PostgreSQL database.", "name"});
-    cli.addOption({"pg-user", "PostgreSQL user.", "user", "crmtest"});
-    cli.addOption({"pg-password", "PostgreSQL password.", "password", "crmtest"});
+    bench::addConnectionOptions(cli);
     cli.addOption({"runs", "Runs per measurement (best counts).", "n", "3"});
     cli.process(app);
 
     ConnectionSettings s;
-    if (cli.isSet("sqlite")) {
-        s.database = QFileInfo(cli.value("sqlite")).absoluteFilePath();
-    } else if (cli.isSet("pg-database")) {
-        s.engine = Engine::PostgreSQL;
-        s.server = cli.value("pg-server");
-        s.database = cli.value("pg-database");
-        s.user = cli.value("pg-user");
-        s.password = cli.value("pg-password");
-    } else {
+    if (!bench::connectionFromOptions(cli, s))
         cli.showHelp(2);
-    }
     const int runs = std::max(1, cli.value("runs").toInt());
     Connection conn;
     QString error;
@@ -96,7 +77,7 @@ int main(int argc, char** argv)
     const double emptyOurs = openMs(conn, empty.sql, empty.more, runs, &ours);
     const double emptyBase = openMs(conn, uncapped(empty.sql), {}, runs, &base);
     printf("empty search: %d rows listed of %d\n", ours, base);
-    report("empty", emptyOurs, emptyBase, 0.1);
+    bench::report("empty", emptyOurs, emptyBase, 0.1);
 
     customers::CustomerSearch byName;
     byName.names = QStringLiteral("没有这家公司");
@@ -107,6 +88,6 @@ int main(int argc, char** argv)
                        "order by CustCode");
     const double nameOurs = openMs(conn, name.sql, {}, runs, &ours);
     const double nameBase = openMs(conn, plain, {}, runs, &base);
-    report("name", nameOurs, nameBase, 1.5);
+    bench::report("name", nameOurs, nameBase, 1.5);
     return 0;
 }

@@ -8,6 +8,7 @@
 //        [--pg-user U] [--pg-password P] [--clients N] [--seconds S]
 // The database is a `crmdb demo` one; the customers the run adds are removed at its end.
 
+#include "bench/BenchSupport.h"
 #include "common/OnlineSessions.h"
 #include "common/SqlText.h"
 #include "common/db/KeyAllocator.h"
@@ -163,13 +164,6 @@ double percentile(std::vector<double> v, double p)
     return v[i];
 }
 
-void report(const char* what, double ours, double base, double goal, const char* unit)
-{
-    const double ratio = base > 0 ? ours / base : -1;
-    printf("%-7s ours %10.2f %-3s baseline %10.2f %-3s ratio %5.2f  goal <= %.0fx  %s\n", what,
-           ours, unit, base, unit, ratio, goal, ratio >= 0 && ratio <= goal ? "ok" : "MISSED");
-}
-
 void check(const char* what, const QString& detail, bool ok)
 {
     printf("%-7s %s  %s\n", what, qPrintable(detail), ok ? "ok" : "MISSED");
@@ -182,27 +176,14 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCommandLineParser cli;
     cli.addHelpOption();
-    cli.addOption({"sqlite", "SQLite database file.", "file"});
-    cli.addOption({"pg-server", "PostgreSQL host[:port].", "host", "127.0.0.1"});
-    cli.addOption({"pg-database", "PostgreSQL database.", "name"});
-    cli.addOption({"pg-user", "PostgreSQL user.", "user", "crmtest"});
-    cli.addOption({"pg-password", "PostgreSQL password.", "password", "crmtest"});
+    bench::addConnectionOptions(cli);
     cli.addOption({"clients", "Simulated clients (200 on PostgreSQL, 20 on SQLite).", "n"});
     cli.addOption({"seconds", "How long the clients run.", "s", "120"});
     cli.process(app);
 
     Shared s;
-    if (cli.isSet("sqlite")) {
-        s.settings.database = QFileInfo(cli.value("sqlite")).absoluteFilePath();
-    } else if (cli.isSet("pg-database")) {
-        s.settings.engine = Engine::PostgreSQL;
-        s.settings.server = cli.value("pg-server");
-        s.settings.database = cli.value("pg-database");
-        s.settings.user = cli.value("pg-user");
-        s.settings.password = cli.value("pg-password");
-    } else {
+    if (!bench::connectionFromOptions(cli, s.settings))
         cli.showHelp(2);
-    }
     const int clients =
         std::max(1, cli.isSet("clients") ? cli.value("clients").toInt()
                                          : (s.settings.engine == Engine::SQLite ? 20 : 200));
@@ -297,8 +278,8 @@ int main(int argc, char** argv)
     printf("%d clients for %d s on %s: %d sessions, %zu heartbeats, %lld codes, peak %d online\n",
            clients, seconds, qPrintable(engineName(s.settings.engine)), s.sessions.load(),
            s.beatMs.size(), qint64(s.codes.size()), peak);
-    report("hb p50", percentile(s.beatMs, 0.50), percentile(alone, 0.50), 2, "ms");
-    report("hb p99", percentile(s.beatMs, 0.99), percentile(alone, 0.99), 2, "ms");
+    bench::report("hb p50", percentile(s.beatMs, 0.50), percentile(alone, 0.50), 2, "ms", 2);
+    bench::report("hb p99", percentile(s.beatMs, 0.99), percentile(alone, 0.99), 2, "ms", 2);
     const bool countOk = samples > 0 && mismatches == 0 && leftOnline == 0;
     check("online",
           QStringLiteral("%1 samples, %2 not equal to the live clients, %3 left at end")

@@ -1,0 +1,45 @@
+#include "bench/BenchSupport.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace crm::bench {
+
+void addConnectionOptions(QCommandLineParser& cli)
+{
+    cli.addOption({"sqlite", "SQLite database file.", "file"});
+    cli.addOption({"pg-server", "PostgreSQL host[:port].", "host", "127.0.0.1"});
+    cli.addOption({"pg-database", "PostgreSQL database.", "name"});
+    cli.addOption({"pg-user", "PostgreSQL user.", "user", "crmtest"});
+    cli.addOption({"pg-password", "PostgreSQL password.", "password", "crmtest"});
+}
+
+bool connectionFromOptions(const QCommandLineParser& cli, db::ConnectionSettings& settings)
+{
+    if (cli.isSet("sqlite")) {
+        settings.engine = db::Engine::SQLite;
+        settings.database = QFileInfo(cli.value("sqlite")).absoluteFilePath();
+        return true;
+    }
+    if (cli.isSet("pg-database")) {
+        settings.engine = db::Engine::PostgreSQL;
+        settings.server = cli.value("pg-server");
+        settings.database = cli.value("pg-database");
+        settings.user = cli.value("pg-user");
+        settings.password = cli.value("pg-password");
+        return true;
+    }
+    return false;
+}
+
+void report(const char* what, double ours, double base, double goal, const char* unit, int decimals)
+{
+    const double ratio = base > 0 ? ours / base : -1;
+    printf("%-7s ours %10.*f %-3s baseline %10.*f %-3s ratio %5.2f  goal <= %gx  %s\n", what,
+           decimals, ours, unit, decimals, base, unit, ratio, goal,
+           ratio >= 0 && ratio <= goal ? "ok" : "MISSED");
+}
+
+} // namespace crm::bench
