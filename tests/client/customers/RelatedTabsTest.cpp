@@ -151,6 +151,8 @@ TEST_P(RelatedTabs, TabsFollowRightsModulesAndTheExhibitorView)
     make();
     EXPECT_EQ(shownTabs(), (QStringList{"Tab_Event", "Tab_FCust"}));
     EXPECT_EQ(tabs->objectName(), "PageControl1");
+    EXPECT_GT(tabs->grid("Tab_Contact")->columnCount(), 0); // configured for "Contact"
+    EXPECT_EQ(tabs->grid("Tab_FCust")->column(0).title, "客户编号");
     EXPECT_EQ(tabs->tabCaption("Tab_Schedule"), "联 系");
     tabs->setTabCaption("Tab_Schedule", "联系记录[3]");
     EXPECT_EQ(tabs->tabCaption("Tab_Schedule"), "联系记录[3]");
@@ -351,6 +353,36 @@ TEST_P(RelatedTabs, BranchCommandsAreRefusedInViewModeAndToUsersWhoMayNotEdit)
     tabs->removeBranch();
     EXPECT_EQ(ports.lastText(), "撤销分公司成功！");
     EXPECT_EQ(parentOf(2), 0);
+}
+
+TEST_P(RelatedTabs, HostileParentNamesReachTheBranchesVerbatim)
+{
+    if (GetParam() == db::Engine::PostgreSQL)
+        test::makeStringsNonStandard(data->connection());
+    make();
+    tabs->setMode(EditorMode::Edit);
+    const QString longName = QString(200, QChar(u'名'));
+    for (const QString& name : {QString("O'Brien ''x"), QString("100% _a"), QString("a -- b;"),
+                                QString("表情😀"), QString("back\\slash"), longName}) {
+        conn().exec(QStringLiteral("update Custom set Company=%1 where CustCode=1")
+                        .arg(conn().literal(name)));
+        tabs->setCustomer({1, name, "张三", {}});
+        ports.onNextDialog([&](QDialog& d) {
+            auto& s = static_cast<TFrm_SelectCust&>(d);
+            s.findChild<QLineEdit*>("E_Code")->setText("2");
+            s.findChild<QPushButton*>("Btn_Search")->click();
+            s.grid()->selectRow(0);
+            s.findChild<QAction*>("N_AddBranch")->trigger();
+            return int(QDialog::Rejected);
+        });
+        tabs->addBranches();
+        EXPECT_EQ(parentOf(2), 1) << name.toStdString();
+        EXPECT_EQ(conn().scalar("select FCompany from Custom where CustCode=2").toString(), name);
+        ports.answerNext(QMessageBox::Ok);
+        tabs->removeBranch();
+        EXPECT_EQ(ports.lastText(), "撤销分公司成功！") << name.toStdString();
+        EXPECT_EQ(parentOf(2), 0);
+    }
 }
 
 TEST_P(RelatedTabs, UnlinkingWritesOnlyABranchOfThisParent)
