@@ -335,6 +335,36 @@ TEST_P(DuplicateWarningsTest, LabelsOfADuplicateGroupAreRedAndCycleThroughItsVal
     EXPECT_EQ(form->colourOf("lbl_Tel"), QColor(Qt::black).name());
 }
 
+TEST_P(DuplicateWarningsTest, HostileNamesFindTheirCustomersAndNeverBreakTheStatement)
+{
+    if (engine() == db::Engine::PostgreSQL)
+        test::makeStringsNonStandard(data->connection());
+    const QString inputs[] = {"O'Brien 展",
+                              "100%_厂",
+                              "a -- b",
+                              "x'); delete from Custom; --",
+                              "back\\slash_",
+                              "笑😀工厂",
+                              QString(300, QLatin1Char('y'))};
+    qint64 code = 100;
+    for (const QString& input : inputs)
+        addCustomer(data->connection(), {code++, input});
+    code = 100;
+    for (const QString& input : inputs) {
+        SCOPED_TRACE(input.left(20).toStdString());
+        const DuplicateScope other{kP, 999};
+        EXPECT_EQ(nameDuplicates(data->connection(), input, other), QList<qint64>{code});
+        EXPECT_EQ(containingDuplicates(data->connection(), input, other), QList<qint64>{code});
+        ports.shown.clear();
+        ports.answerNext(QMessageBox::No);
+        leaveName(input, code); // itself only: no warning
+        leaveName(input, 999);
+        EXPECT_EQ(ports.texts(), QStringList{kNameQuestion});
+        ports.answers.clear();
+        ++code;
+    }
+}
+
 CRM_ON_BOTH_ENGINES(DuplicateWarningsTest);
 
 // The substring search against the like it replaces, on both engines and after every kind of
