@@ -417,6 +417,22 @@ TEST_P(SubstringSearchTest, FindsExactlyWhatLikeFindsAndStaysCurrent)
     conn().exec("update Custom set Company='renamed' where CustCode=1");
     conn().exec("delete from Custom where CustCode in (2, 6)");
     conn().exec("update Contact set Name='李四' where CustCode=1");
+    // Three characters and more are looked up in the trigram index.
+    if (engine() == db::Engine::PostgreSQL)
+        conn().exec("set enable_seqscan = off"); // a table this small is read whole otherwise
+    for (const SubstringColumn* column : {&companyNames(), &contactNames()}) {
+        QSqlQuery plan = conn().query(
+            (conn().isSqlite() ? QStringLiteral("explain query plan ")
+                               : QStringLiteral("explain ")) +
+            QStringLiteral("select %1 from %2 where %3")
+                .arg(column->key, column->table, substringCondition(conn(), *column, "机械厂")));
+        QString text;
+        while (plan.next())
+            text += plan.value(conn().isSqlite() ? 3 : 0).toString() + QLatin1Char('\n');
+        EXPECT_TRUE(text.contains(conn().isSqlite() ? column->ftsTable : QStringLiteral("trgm")))
+            << text.toStdString();
+    }
+
     expectSameAsLike(companyNames(), "written");
     expectSameAsLike(contactNames(), "contacts written");
     EXPECT_EQ(found(companyNames(), "机械厂", true), QStringList{"3"});
