@@ -254,8 +254,8 @@ QStringList check(db::Connection& conn)
             problems << QStringLiteral("表 %1 缺少索引 %2").arg(ix.table, ix.name);
 
     for (const SubstringIndexDef& ix : substringIndexes()) {
-        const bool present = conn.isSqlite() ? conn.tableExists(ix.ftsTable)
-                                             : indexExists(conn, ix.pgIndex);
+        const bool present =
+            conn.isSqlite() ? conn.tableExists(ix.ftsTable) : indexExists(conn, ix.pgIndex);
         if (conn.tableExists(ix.table) && !present)
             problems << QStringLiteral("表 %1 缺少检索索引 %2")
                             .arg(ix.table, conn.isSqlite() ? ix.ftsTable : ix.pgIndex);
