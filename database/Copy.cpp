@@ -251,7 +251,9 @@ QStringList tableNames(db::Connection& conn)
     QSqlQuery q =
         conn.isSqlite()
             ? conn.query(QStringLiteral("select name from sqlite_master where type='table' "
-                                        "and name not like 'sqlite\\_%' escape '\\'"))
+                                        "and name not like 'sqlite\\_%' escape '\\' "
+                                        // the trigram indexes, kept by their triggers
+                                        "and name not like 'fts\\_%' escape '\\'"))
             : conn.query(QStringLiteral("select table_name from information_schema.tables "
                                         "where table_schema=current_schema() "
                                         "and table_type='BASE TABLE'"));

@@ -14,7 +14,7 @@ namespace crm::database {
 
 namespace {
 
-constexpr int kCurrentVersion = 4;
+constexpr int kCurrentVersion = 5;
 
 // The key name: every stop word removed, longest first so that "有限责任公司" goes before
 // "公司" can split it, then blanks trimmed. Matches the function the SQLite connection
@@ -123,6 +123,13 @@ void applyMigration(db::Connection& conn, int version)
     for (const IndexDef& ix : schemaIndexes())
         if (ix.sinceVersion == version)
             conn.exec(createIndexSql(ix));
+
+    if (version == 5 && engine == db::Engine::PostgreSQL)
+        conn.exec(QStringLiteral("create extension if not exists pg_trgm"));
+    for (const SubstringIndexDef& ix : substringIndexes())
+        if (ix.sinceVersion == version)
+            for (const QString& statement : createSubstringIndexSql(ix, engine))
+                conn.exec(statement);
 
     // Files made before the connection stamped new ones are stamped as this system's own.
     if (version == 3 && engine == db::Engine::SQLite)
@@ -245,6 +252,14 @@ QStringList check(db::Connection& conn)
     for (const IndexDef& ix : schemaIndexes())
         if (conn.tableExists(ix.table) && !indexExists(conn, ix.name))
             problems << QStringLiteral("表 %1 缺少索引 %2").arg(ix.table, ix.name);
+
+    for (const SubstringIndexDef& ix : substringIndexes()) {
+        const bool present =
+            conn.isSqlite() ? conn.tableExists(ix.ftsTable) : indexExists(conn, ix.pgIndex);
+        if (conn.tableExists(ix.table) && !present)
+            problems << QStringLiteral("表 %1 缺少检索索引 %2")
+                            .arg(ix.table, conn.isSqlite() ? ix.ftsTable : ix.pgIndex);
+    }
 
     // SQLite gets both functions from the connection itself; PostgreSQL keeps them in the schema.
     if (!conn.isSqlite()) {

@@ -314,6 +314,14 @@ QList<IndexDef> buildIndexes()
         index("ix_category_project_code", "category", {"F_Project", "Code"}, false, 4),
         index("ix_cltstow_code_user", "T_CltStow", {"F_CltCode", "F_User"}, false, 4),
         index("ux_exhibition_name", "T_Exhibition", {"ExhibitionName"}, true, 4),
+        // The customer editor's uniqueness lookups compare within one project group.
+        index("ix_custom_project_tel", "Custom", {"F_Project", "Tel"}, false, 5),
+        index("ix_custom_project_fax", "Custom", {"F_Project", "Fax"}, false, 5),
+        index("ix_custom_project_address", "Custom", {"F_Project", "Address"}, false, 5),
+        index("ix_custom_project_url", "Custom", {"F_Project", "Url"}, false, 5),
+        index("ix_custom_project_email", "Custom", {"F_Project", "Email"}, false, 5),
+        index("ix_custom_project_company", "Custom", {"F_Project", "Company"}, false, 5),
+        index("ix_custom_project_keyname", "Custom", {"F_Project", "F_Keyname"}, false, 5),
     };
     // Every table that belongs to a customer by F_CustCode is read per customer.
     for (const char* t :
@@ -346,6 +354,15 @@ const QList<TableDef>& schemaTables()
 {
     static const QList<TableDef> tables = buildTables();
     return tables;
+}
+
+const QList<SubstringIndexDef>& substringIndexes()
+{
+    static const QList<SubstringIndexDef> indexes{
+        {"Custom", "CustID", "Company", "fts_custom_company", "ix_custom_company_trgm", 5},
+        {"Contact", "ContactId", "Name", "fts_contact_name", "ix_contact_name_trgm", 5},
+    };
+    return indexes;
 }
 
 const QList<IndexDef>& schemaIndexes()
@@ -446,6 +463,34 @@ QString createIndexSql(const IndexDef& index)
     return QStringLiteral("create %1index %2 on %3 (%4)")
         .arg(index.unique ? QStringLiteral("unique ") : QString(), index.name, index.table,
              cols.join(QStringLiteral(", ")));
+}
+
+QStringList createSubstringIndexSql(const SubstringIndexDef& ix, db::Engine engine)
+{
+    if (engine == db::Engine::PostgreSQL)
+        return {QStringLiteral("create index %1 on %2 using gin ((%3::text) gin_trgm_ops)")
+                    .arg(ix.pgIndex, ix.table, ix.column)};
+    // External content: the FTS table keeps only the index, the text stays in the table.
+    // case_sensitive 0 folds more than like's ASCII folding, so the index finds a superset
+    // of the rows like finds and the search applies like to it.
+    const QString fts = ix.ftsTable;
+    const QString del = QStringLiteral("insert into %1 (%1, rowid, %2) values ('delete', old.%3, "
+                                       "old.%2);")
+                            .arg(fts, ix.column, ix.key);
+    const QString ins = QStringLiteral("insert into %1 (rowid, %2) values (new.%3, new.%2);")
+                            .arg(fts, ix.column, ix.key);
+    return {
+        QStringLiteral("create virtual table %1 using fts5(%2, content='%3', content_rowid='%4', "
+                       "tokenize='trigram case_sensitive 0')")
+            .arg(fts, ix.column, ix.table, ix.key),
+        QStringLiteral("create trigger %1_ai after insert on %2 begin %3 end")
+            .arg(fts, ix.table, ins),
+        QStringLiteral("create trigger %1_ad after delete on %2 begin %3 end")
+            .arg(fts, ix.table, del),
+        QStringLiteral("create trigger %1_au after update of %2, %3 on %4 begin %5 %6 end")
+            .arg(fts, ix.column, ix.key, ix.table, del, ins),
+        QStringLiteral("insert into %1 (%1) values ('rebuild')").arg(fts),
+    };
 }
 
 } // namespace crm::database

@@ -52,6 +52,22 @@ struct IndexDef
     int sinceVersion = 1;
 };
 
+// A column searched for any part of its text ("like '%x%'") through a trigram index: on SQLite
+// an FTS5 table with the trigram tokenizer, kept current by triggers on the table; on
+// PostgreSQL a gin index with pg_trgm's gin_trgm_ops.
+struct SubstringIndexDef
+{
+    QString table;
+    QString key; // the table's integer key, the FTS table's rowid
+    QString column;
+    QString ftsTable; // SQLite
+    QString pgIndex;  // PostgreSQL
+    int sinceVersion = 1;
+};
+const QList<SubstringIndexDef>& substringIndexes();
+// The statements that create the index on an engine and fill it from the rows already there.
+QStringList createSubstringIndexSql(const SubstringIndexDef& index, db::Engine engine);
+
 // Every table and index of the current version, in creation order.
 const QList<TableDef>& schemaTables();
 const QList<IndexDef>& schemaIndexes();

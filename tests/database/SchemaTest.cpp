@@ -326,6 +326,53 @@ TEST_P(SchemaTest, MigratesAVersionThreeDatabaseOnlyOnceExhibitionNamesAreUnique
     database::dropDatabase(s);
 }
 
+TEST_P(SchemaTest, MigratesAVersionFourDatabaseIntoTheTrigramIndexWithItsCustomers)
+{
+    crm::db::ConnectionSettings s = settings();
+    s.database +=
+        engine() == crm::db::Engine::SQLite ? QStringLiteral(".v4") : QStringLiteral("_v4");
+    database::createEmptyDatabase(s);
+    {
+        crm::db::Connection c;
+        QString error;
+        ASSERT_TRUE(c.open(s, &error)) << error.toStdString();
+        database::migrate(c, 4);
+        c.exec(QStringLiteral("insert into Info (company, F_Day) values ('旧公司', 30)"));
+        c.exec(QStringLiteral("insert into Custom (CustCode, Company) values (1, '华东机械厂'), "
+                              "(2, 'Acme Trading'), (3, '东方机械')"));
+        c.exec(QStringLiteral("insert into Contact (CustCode, Name) values (1, '王小明')"));
+        database::migrate(c);
+        EXPECT_EQ(database::schemaVersion(c), database::currentSchemaVersion());
+        EXPECT_EQ(database::check(c), QStringList());
+
+        // The customers already there are found through the index, and later ones as well.
+        const QString byIndex =
+            c.isSqlite()
+                ? QStringLiteral("select count(*) from fts_custom_company where "
+                                 "fts_custom_company match '\"%1\"'")
+                : QStringLiteral("select count(*) from Custom where Company::text ilike '%%1%'");
+        if (c.isSqlite()) { // two characters make no trigram: the search falls back to like
+            EXPECT_EQ(c.scalar(byIndex.arg(QStringLiteral("机械"))).toInt(), 0);
+        }
+        EXPECT_EQ(c.scalar(byIndex.arg(QStringLiteral("机械厂"))).toInt(), 1);
+        EXPECT_EQ(c.scalar(byIndex.arg(QStringLiteral("acme"))).toInt(), 1);
+        c.exec(QStringLiteral("insert into Custom (CustCode, Company) values (4, '西部机械厂')"));
+        EXPECT_EQ(c.scalar(byIndex.arg(QStringLiteral("机械厂"))).toInt(), 2);
+        if (!c.isSqlite()) {
+            // The index is the plan for a substring search once the table is large enough.
+            c.exec(QStringLiteral("set enable_seqscan = off"));
+            QSqlQuery plan = c.query(QStringLiteral("explain select CustCode from Custom where "
+                                                    "Company::text ilike '%机械厂%'"));
+            QString text;
+            while (plan.next())
+                text += plan.value(0).toString();
+            EXPECT_TRUE(text.contains(QStringLiteral("ix_custom_company_trgm")))
+                << text.toStdString();
+        }
+    }
+    database::dropDatabase(s);
+}
+
 CRM_ON_BOTH_ENGINES(SchemaTest);
 
 } // namespace
