@@ -28,22 +28,20 @@ qint64 linkMainContacts(db::Connection& conn, const LinkProgress& progress)
     }
     const qint64 total = high >= low ? high - low + 1 : 0;
     db::Transaction transaction(conn);
-    qint64 updated = 0;
     // The main contact with the highest ContactId names the customer.
     const QString pick = QStringLiteral(
         "(select c.Name from Contact c where c.CustCode=Custom.CustCode and c.Main=1 "
         "order by c.ContactId desc limit 1)");
     for (qint64 from = low; from <= high; from += kRange) {
         const qint64 to = std::min(high, from + kRange - 1);
-        const QString range =
-            QStringLiteral("Trash=0 and CustCode between %1 and %2 and exists (select 1 from "
-                           "Contact c where c.CustCode=Custom.CustCode and c.Main=1)")
-                .arg(sql::num(from), sql::num(to));
-        conn.exec(QStringLiteral("update Custom set Primary_Contact=%1 where %2").arg(pick, range));
-        updated += conn.scalar(QStringLiteral("select count(*) from Custom where %1").arg(range))
-                       .toLongLong();
-        // A name longer than the column is cut by its GBK bytes; only such names can be too
-        // long, and they are few.
+        const QString range = QStringLiteral("Trash=0 and CustCode between %1 and %2")
+                                  .arg(sql::num(from), sql::num(to));
+        conn.exec(QStringLiteral("update Custom set Primary_Contact=%1 where %2 and exists "
+                                 "(select 1 from Contact c where c.CustCode=Custom.CustCode and "
+                                 "c.Main=1)")
+                      .arg(pick, range));
+        // A name longer than the column is cut by its GBK bytes; only names of more than 15
+        // characters can be too long, and they are few.
         std::vector<std::pair<qint64, QString>> longNames;
         {
             QSqlQuery q = conn.query(
@@ -59,8 +57,13 @@ qint64 linkMainContacts(db::Connection& conn, const LinkProgress& progress)
         if (progress)
             progress(to - low + 1, total);
     }
+    const qint64 linked =
+        conn.scalar(QStringLiteral("select count(*) from Custom where Trash=0 and exists (select "
+                                   "1 from Contact c where c.CustCode=Custom.CustCode and "
+                                   "c.Main=1)"))
+            .toLongLong();
     transaction.commit();
-    return updated;
+    return linked;
 }
 
 } // namespace crm::client

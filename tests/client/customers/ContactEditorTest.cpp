@@ -315,6 +315,22 @@ TEST_P(ContactEditor, RefusesWithoutACustomerOrAConfiguredField)
     EXPECT_EQ(contacts(), 0);
 }
 
+TEST_P(ContactEditor, AFailedSaveIsShownAndLeavesNothing)
+{
+    conn().exec("alter table Custom rename column Primary_Contact to Primary_Gone");
+    conn().forgetCatalogue();
+    ports.onNextDialog([&](QDialog& d) {
+        type(d, "Edit_Name", "王");
+        ok(d);
+        EXPECT_EQ(ports.shown.size(), 1u);
+        EXPECT_FALSE(ports.lastText().contains("成功")) << ports.lastText().toStdString();
+        EXPECT_EQ(child<QLineEdit>(d, "Edit_Name")->text(), "王"); // kept for another try
+        return int(QDialog::Rejected);
+    });
+    action("AddContact")->trigger();
+    EXPECT_EQ(contacts(), 0);
+}
+
 TEST_P(ContactEditor, TheContactChoiceAnswersOneTwoOrNothing)
 {
     ports.onNextDialog([](QDialog& d) {
