@@ -247,6 +247,30 @@ TEST_P(ContactEditor, EditingUntickedClearsTheMainNameAndTheBirthday)
     EXPECT_EQ(primary(), "");
 }
 
+TEST_P(ContactEditor, TheNavigatorPicksTheContactThatIsSaved)
+{
+    conn().exec("insert into Contact (CustCode, Name, Main) values (1, '王', 1), (1, '李', 0), "
+                "(2, '赵', 1)");
+    data->dataset("Qry_Contact").requery();
+    ports.onNextDialog([&](QDialog& d) {
+        EXPECT_EQ(child<QLineEdit>(d, "Edit_Name")->text(), "王");
+        child<QPushButton>(d, "Nav_Last")->click();
+        EXPECT_EQ(child<QLineEdit>(d, "Edit_Name")->text(), "李");
+        EXPECT_FALSE(child<QCheckBox>(d, "CB_Main")->isChecked());
+        child<QCheckBox>(d, "CB_Main")->setChecked(true);
+        type(d, "Edit_Tel", "021-1");
+        ok(d);
+        return d.result();
+    });
+    action("EditContact")->trigger();
+    EXPECT_EQ(conn().scalar("select Name from Contact where Tel='021-1'").toString(), "李");
+    EXPECT_EQ(conn().scalar("select Name from Contact where CustCode=1 and Main=1").toString(),
+              "李");
+    EXPECT_EQ(primary(), "李");
+    EXPECT_EQ(conn().scalar("select Main from Contact where Name='赵'").toInt(), 1);
+    EXPECT_EQ(contacts(), 3);
+}
+
 TEST_P(ContactEditor, DeletingTheMainContactThroughTheCommandClearsTheName)
 {
     conn().exec("insert into Contact (CustCode, Name, Main) values (1, '王', 1)");
