@@ -1,5 +1,6 @@
 #include "client/centre/CentreWindows.h"
 
+#include "client/centre/TFrm_CustomMain.h"
 #include "client/centre/TFrm_FieldShow.h"
 #include "client/centre/TFrm_Other.h"
 #include "client/centre/TFrm_PickCode.h"
@@ -71,6 +72,11 @@ void registerCentreWindows(ClientWindows& windows)
         QObject::connect(w.get(), &QDialog::finished, w.get(),
                          [&host, key] { rebuildCentreGrid(host, key); });
         return static_cast<QDialog*>(w.release());
+    });
+
+    windows.setModal(QStringLiteral("TFrm_CustomMain"), [](WindowHost& host, const QVariant&) {
+        return static_cast<QDialog*>(
+            new TFrm_CustomMain(host.data().connection(), host.hostWidget()));
     });
 }
 

@@ -49,6 +49,12 @@ struct PickedExhibition
     QString name = {};
 };
 
+// Which contacts an export includes: 1 all, 2 main contacts only, 3 none.
+struct PickedContactChoice
+{
+    int choice = 3;
+};
+
 struct PickedUsers
 {
     QStringList names = {}; // in list order
@@ -88,6 +94,12 @@ struct ExhibitionPickRequest
 {
     // The exhibitions window in its picking mode instead of the search dialog.
     bool fromManagement = false;
+};
+
+struct ContactChoiceRequest
+{
+    QString caption = {};   // empty: the dialog's own
+    QStringList items = {}; // the three choices' texts; empty: the dialog's own
 };
 
 struct UsersPickRequest
@@ -148,6 +160,7 @@ struct Pickers
     Picker<PickedFolder, FolderPickRequest> favouriteFolder{"favourite folder"};
     Picker<PickedExhibition, ExhibitionPickRequest> exhibition{"exhibition"};
     Picker<PickedUsers, UsersPickRequest> users{"users"};
+    Picker<PickedContactChoice, ContactChoiceRequest> contactChoice{"contact choice"};
 };
 
 } // namespace crm::client

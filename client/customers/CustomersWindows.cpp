@@ -1,11 +1,15 @@
 #include "client/customers/CustomersWindows.h"
 
 #include "client/core/Names.h"
+#include "client/core/RecordKinds.h"
+#include "client/core/SessionContext.h"
 #include "client/core/TFrm_Data.h"
 #include "client/core/WindowHost.h"
+#include "client/customers/TFrm_AddContact.h"
 #include "client/customers/TFrm_SelectCust.h"
 #include "client/customers/TFrm_Stow.h"
 #include "client/customers/TFrm_Tree.h"
+#include "client/customers/TfrmSelectLinkMan.h"
 
 #include <memory>
 
@@ -88,6 +92,25 @@ void registerCustomersWindows(ClientWindows& windows)
             return w;
         },
         [](TFrm_Stow& w) { return w.picked(); });
+
+    // Contacts: the argument is the mode, 1 adding and 0 editing.
+    windows.setModal(QString::fromLatin1(recordKindInfo(RecordKind::Contact).editor),
+                     [](WindowHost& host, const QVariant& argument) {
+                         auto w =
+                             std::make_unique<TFrm_AddContact>(host.data(), host.session().userName,
+                                                               argument.toInt(), host.hostWidget());
+                         w->prepare();
+                         return static_cast<QDialog*>(w.release());
+                     });
+    windows.pickers().contactChoice.setDialog(
+        [](WindowHost& host, const ContactChoiceRequest& request) {
+            auto d = std::make_unique<TfrmSelectLinkMan>(host.hostWidget());
+            if (!request.caption.isEmpty())
+                d->setWindowTitle(request.caption);
+            d->setItems(request.items);
+            return d;
+        },
+        [](TfrmSelectLinkMan& d) { return PickedContactChoice{d.choice()}; });
 }
 
 } // namespace crm::client

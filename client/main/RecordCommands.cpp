@@ -4,6 +4,7 @@
 #include "client/core/Names.h"
 #include "client/core/TFrm_Data.h"
 #include "client/core/WindowHost.h"
+#include "client/customers/ContactStore.h"
 #include "common/SqlText.h"
 #include "common/db/DbError.h"
 #include "common/ui/DataGrid.h"
@@ -110,7 +111,17 @@ void RecordCommands::remove(RecordKind kind)
                        QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
         return;
     try {
-        ds.remove();
+        if (kind == RecordKind::Contact) {
+            // The customer's main-contact name follows the contact it may have named.
+            db::Connection& conn = m_host.data().connection();
+            const qint64 custCode = ds.field(QStringLiteral("CustCode")).toLongLong();
+            db::Transaction transaction(conn);
+            ds.remove();
+            refreshPrimaryContact(conn, custCode);
+            transaction.commit();
+        } else {
+            ds.remove();
+        }
     } catch (const std::exception& e) {
         showError(e, m_host.hostWidget());
     }

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+
+namespace crm::db {
+class Connection;
+}
+
+// Writing contacts and the customers' main-contact names. A customer has at most one main
+// contact, and Custom.Primary_Contact always names it (empty when there is none).
+namespace crm::client {
+
+// A contact as the editor collects it. Texts are stored as typed.
+struct ContactValues
+{
+    QString name, company, position, department, tel, mobile, homeTel, fax, email, address,
+        postCode, introduce;
+    bool main = true;
+    std::optional<QDate> birthday; // unset: none (clears a stored one)
+};
+
+// The GBK bytes Custom.Primary_Contact holds.
+constexpr int kPrimaryContactBytes = 30;
+
+// Adds (contactId 0) or changes a contact of the customer in one transaction: the row, the
+// other contacts' main flag when this one is main, and the customer's main-contact name.
+// A new contact not marked main stores NULL in Main; F_User is written on adding only.
+// Returns the contact's id. Throws DbError; then nothing is written.
+qint64 saveContact(db::Connection& conn, qint64 custCode, qint64 contactId,
+                   const ContactValues& values, const QString& userName);
+
+// Deletes a contact and keeps its customer's main-contact name right, in one transaction.
+void deleteContact(db::Connection& conn, qint64 contactId);
+
+// Sets the customer's main-contact name from its main contacts (the highest ContactId wins);
+// empty when it has none. Runs inside the caller's transaction when there is one.
+void refreshPrimaryContact(db::Connection& conn, qint64 custCode);
+// Writes the name into the customer row, cut to the GBK bytes the column holds.
+void setPrimaryContact(db::Connection& conn, qint64 custCode, const QString& name);
+
+} // namespace crm::client

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "client/customers/ContactStore.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace crm::ui {
+class FormBinder;
+}
+
+namespace crm::client {
+
+class TFrm_Data;
+
+// The contact editor: adds contacts to the current customer of Qry_Cust (mode 1, several in a
+// row) or changes the current contact of Qry_Contact (mode 0). The values go through
+// saveContact; Qry_Contact is re-read afterwards, so every grid over it shows the result.
+class TFrm_AddContact : public QDialog
+{
+    Q_OBJECT
+public:
+    TFrm_AddContact(TFrm_Data& data, const QString& userName, int mode, QWidget* parent = nullptr);
+    ~TFrm_AddContact() override;
+
+    // Fills the lists and the fields; throws when the code tables cannot be read.
+    void prepare();
+    int mode() const { return m_mode; }
+    ContactValues values() const;
+
+private:
+    void clearFields();
+    void loadCurrent();
+    void save();
+    void copyCustomerAddress();
+    void move(int where); // 0 first, 1 prior, 2 next, 3 last
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    TFrm_Data& m_data;
+    QString m_user;
+    int m_mode;
+    qint64 m_contactId = 0; // the contact being edited; 0 in add mode
+    QLineEdit *m_name, *m_tel, *m_mobile, *m_homeTel, *m_fax, *m_email, *m_address, *m_postCode;
+    QComboBox *m_company, *m_position, *m_department;
+    QCheckBox *m_main, *m_hasBirthday;
+    QDateEdit* m_birthday;
+    QPlainTextEdit* m_introduce;
+    QPushButton* m_ok;
+    std::unique_ptr<ui::FormBinder> m_binder;
+};
+
+} // namespace crm::client
