@@ -74,7 +74,7 @@ void registerCentreWindows(ClientWindows& windows)
         return static_cast<QDialog*>(w.release());
     });
 
-    windows.setModal(QStringLiteral("TFrm_CustomMain"), [](WindowHost& host, const QVariant&) {
+    windows.setModal(names::TFrm_CustomMain, [](WindowHost& host, const QVariant&) {
         return static_cast<QDialog*>(
             new TFrm_CustomMain(host.data().connection(), host.hostWidget()));
     });

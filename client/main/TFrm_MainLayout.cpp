@@ -113,6 +113,13 @@ void TFrm_Main::createActions()
         modal(n::M_Repeat, "查找重复客户记录", n::TFrm_Repeat),
         modal(n::M_Trash, "客户回收站", n::TFrm_Trash),
         modal(n::A_Stow, "收藏夹管理", n::TFrm_Stow),
+        // The linking rewrites the customer list under every open list window: they close first.
+        run(n::CustomMain, "关联客户主联系人",
+            [this] {
+                closeChildWindows();
+                showModal(name(n::TFrm_CustomMain));
+            },
+            {name(n::TFrm_CustomMain)}),
         routine(n::A_Import, "从Excel导入客户数据"),
         code(n::A_ExhibitionType, "展会类别", "4"),
         code(n::A_ExhibitType, "展位类型", "5"),
@@ -312,6 +319,7 @@ void TFrm_Main::createMenus()
     menuItem(custData, u("查找重复客户记录"), a(n::M_Repeat));
     menuItem(custData, u("客户回收站"), a(n::M_Trash));
     menuItem(custData, u("收藏夹管理"), a(n::A_Stow));
+    menuItem(custData, u("关联客户主联系人"), a(n::CustomMain));
     custData->addSeparator();
     QMenu* import = custData->addMenu(u("导入数据"));
     import->setObjectName(QStringLiteral("N_Import"));

@@ -124,7 +124,7 @@ TEST_P(MainFrame, ExhibitionLineShowsTheWholeFrame)
               (QStringList{"信封套打格式设置", "信封标签打印设置", "客户基本资料报表设置"}));
     EXPECT_EQ(entries("N_CustData"),
               (QStringList{"基本资料", "导出邮箱网址手机号", "联系提醒", "查找重复客户记录",
-                           "客户回收站", "收藏夹管理", "导入数据"}));
+                           "客户回收站", "收藏夹管理", "关联客户主联系人", "导入数据"}));
     EXPECT_EQ(entries("N_BasicData"), (QStringList{"联系主题", "联系方式", "联系记录",
                                                    "产品类别管理", "销往地区", "查询禁用关键字"}));
     EXPECT_EQ(entries("N_Import"), QStringList{"从Excel导入客户数据"});
