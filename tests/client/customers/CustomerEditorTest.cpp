@@ -257,6 +257,30 @@ TEST_P(CustomerEditor, CodeChangeAndAuditFromTheWindow)
     EXPECT_EQ(value("select F_Flag from Custom where CustCode=40"), "2");
 }
 
+TEST_P(CustomerEditor, ViewModeAndCustomersSharedWithSomeoneElse)
+{
+    conn().exec("insert into category (Code, Name, F_Project) values ('0909', '机械', '甲组')");
+    conn().exec(
+        "insert into Custom (CustCode, Company, Category, F_Project, F_User, F_User1, "
+        "F_Flag, Trash) values (7, '共享公司', '0909', '甲组', '张三', '所有业务员', 1, 0)");
+    cust().requery();
+    ASSERT_TRUE(cust().locate("CustCode", 7));
+    auto w = editor(TFrm_AddCust::View);
+    EXPECT_EQ(w->windowTitle(), "客户信息");
+    EXPECT_FALSE(w->editing());
+    EXPECT_EQ(child<QLineEdit>(*w, "Edit_Category")->text(), "机械");
+    EXPECT_TRUE(child<QCheckBox>(*w, "Check_Flag")->isChecked());
+    EXPECT_TRUE(child<QLineEdit>(*w, "Edit_Com")->isReadOnly());
+    EXPECT_FALSE(child<QWidget>(*w, "GroupBox_Contact")->isVisibleTo(w.get()));
+    EXPECT_TRUE(child<QPushButton>(*w, "Btn_Edit")->isVisibleTo(w.get())); // an administrator
+
+    main->session().roleName = "普通用户";
+    main->session().userName = "李四";
+    w = editor(TFrm_AddCust::View);
+    EXPECT_FALSE(child<QPushButton>(*w, "Btn_Edit")->isVisibleTo(w.get()));
+    EXPECT_FALSE(child<QPushButton>(*w, "Btn_Save")->isVisibleTo(w.get()));
+}
+
 TEST_P(CustomerEditor, FieldConfigurationHidesAndMovesPanels)
 {
     conn().exec("update T_MustField set F_IsShow=0 where F_FormName='客户信息' and "

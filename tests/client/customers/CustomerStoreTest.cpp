@@ -89,6 +89,23 @@ TEST_P(CustomerStore, AFailingStatementLeavesNothingOfTheNewCustomer)
     EXPECT_EQ(count("select count(*) from T_Event"), 0);
 }
 
+TEST_P(CustomerStore, AFailingStatementLeavesNothingOfTheEdit)
+{
+    const qint64 code = add(values("旧名"), "张三");
+    QVariantMap mine = loaded(code);
+    mine["Company"] = "新名";
+    mine["Tel"] = "123";
+    conn().exec("alter table T_Schedule rename to T_Schedule_Gone"); // the rename's step fails
+    EXPECT_ANY_THROW(
+        cs::editCustomer(conn(), {code, 60, loaded(code), mine, "重点", "Admin", kNow}));
+    conn().exec("alter table T_Schedule_Gone rename to T_Schedule");
+    EXPECT_EQ(value("select Company from Custom where CustCode=1"), "旧名");
+    EXPECT_EQ(value("select Tel from Custom where CustCode=1"), "");
+    EXPECT_EQ(count("select count(*) from Contact where CustCode=1 and Company='旧名'"), 1);
+    EXPECT_EQ(count("select count(*) from T_Event where F_CustCode=1"), 1);
+    EXPECT_EQ(count("select count(*) from T_CltStow"), 0);
+}
+
 TEST_P(CustomerStore, UniquenessIsScopedToTheProjectGroup)
 {
     QVariantMap first = values("星光机械厂");
