@@ -276,7 +276,11 @@ void TFrm_AddCust::newRecord(bool keepPlace)
     m_flag = QStringLiteral("2");
     m_category.clear();
     m_categoryName->clear();
-    setKind(0);
+    // The kind follows the main window's exhibitor box.
+    const QWidget* frame = m_host.hostWidget();
+    const auto* exhibitors =
+        frame ? frame->findChild<QCheckBox*>(QStringLiteral("chk_Show")) : nullptr;
+    setKind(!exhibitors || exhibitors->isChecked() ? 0 : 1);
     m_code->setText(QString::number(customers::previewCode(m_conn)));
     m_loadedCode = 0;
     m_loaded.clear();

@@ -281,6 +281,40 @@ TEST_P(CustomerEditor, ViewModeAndCustomersSharedWithSomeoneElse)
     EXPECT_FALSE(child<QPushButton>(*w, "Btn_Save")->isVisibleTo(w.get()));
 }
 
+TEST_P(CustomerEditor, TwoAddingAtOnceAndTheVisitorKind)
+{
+    main->findChild<QCheckBox*>("chk_Show")->setChecked(false);
+    auto first = editor(TFrm_AddCust::Add);
+    EXPECT_EQ(child<QLineEdit>(*first, "Edit_Code")->text(), "1");
+    EXPECT_TRUE(child<QRadioButton>(*first, "Radio_Visit")->isChecked());
+    addOne("先存的公司"); // another user saves first and takes code 1
+    type(*first, "Edit_Com", "后存的公司");
+    click(*first, "Btn_Save");
+    EXPECT_TRUE(ports.shown.empty()) << ports.lastText().toStdString();
+    EXPECT_EQ(value("select Company from Custom where CustCode=2"), "后存的公司");
+    EXPECT_EQ(value("select F_Custkind from Custom where CustCode=2"), "1");
+}
+
+TEST_P(CustomerEditor, RenamingAnAuditedCustomerWithoutTheAuditRightAsksFirst)
+{
+    addOne("甲公司");
+    conn().exec("update Custom set F_Flag=1 where CustCode=1");
+    cust().requery();
+    ASSERT_TRUE(cust().locate("CustCode", 1));
+    main->session().roleName = "普通用户";
+    main->session().rights[17] = false;
+    auto w = editor(TFrm_AddCust::Edit);
+    type(*w, "Edit_Com", "甲公司改名");
+    ports.answerNext(QMessageBox::Cancel);
+    click(*w, "Btn_Save");
+    EXPECT_EQ(ports.lastText(), "修改客户分组和客户名称，需要重新审核！你确定保存这次修改吗？");
+    EXPECT_EQ(value("select Company from Custom where CustCode=1"), "甲公司");
+    ports.answerNext(QMessageBox::Ok);
+    click(*w, "Btn_Save");
+    EXPECT_EQ(value("select Company from Custom where CustCode=1"), "甲公司改名");
+    EXPECT_EQ(value("select F_Flag from Custom where CustCode=1"), "2");
+}
+
 TEST_P(CustomerEditor, FieldConfigurationHidesAndMovesPanels)
 {
     conn().exec("update T_MustField set F_IsShow=0 where F_FormName='客户信息' and "
