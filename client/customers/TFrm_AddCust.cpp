@@ -92,8 +92,9 @@ TFrm_AddCust::TFrm_AddCust(WindowHost& host, int mode, QWidget* parent)
             return;
         }
         close();
+        // The new editor opens once this one has closed, not inside its event loop.
         if (QAction* add = m_host.action(names::AddCust))
-            add->trigger();
+            QMetaObject::invokeMethod(add, &QAction::trigger, Qt::QueuedConnection);
     });
     on("Btn_Edit", [this] { startEdit(); });
     on("Btn_Save", [this] { save(); });
