@@ -82,6 +82,8 @@ TFrm_AddCust::TFrm_AddCust(WindowHost& host, int mode, QWidget* parent)
     buildControls();
     m_binder = std::make_unique<ui::FormBinder>(*this, customers::customerBindings());
     m_binder->setMessageCaption(QStringLiteral("提醒"));
+    // The duplicate warnings attach to this window here, by the names of its controls
+    // (Edit_Com, Edit_tel, ...); the related-record tabs go into Panel_Related.
 
     auto on = [this](const char* name, auto slot) {
         connect(m_buttons.value(QString::fromLatin1(name)), &QPushButton::clicked, this, slot);
