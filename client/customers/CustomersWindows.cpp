@@ -6,6 +6,7 @@
 #include "client/core/TFrm_Data.h"
 #include "client/core/WindowHost.h"
 #include "client/customers/TFrm_AddContact.h"
+#include "client/customers/TFrm_AddCust.h"
 #include "client/customers/TFrm_SelectCust.h"
 #include "client/customers/TFrm_Stow.h"
 #include "client/customers/TFrm_Tree.h"
@@ -50,6 +51,14 @@ void registerCustomersWindows(ClientWindows& windows)
                                                  return std::nullopt;
                                              return PickedCustomer{d.chosenCode(), d.chosenName()};
                                          });
+
+    // The customer editor: mode 1 adds, 0 edits, 2 shows.
+    windows.setModal(QStringLiteral("TFrm_AddCust"), [](WindowHost& host, const QVariant& mode) {
+        auto w = std::make_unique<TFrm_AddCust>(host, mode.isValid() ? mode.toInt() : 0,
+                                                host.hostWidget());
+        w->prepare();
+        return static_cast<QDialog*>(w.release());
+    });
 
     // Groups: managing from the main window; a change rebuilds the centre's group tree.
     windows.setModal(names::TFrm_Tree, [](WindowHost& host, const QVariant&) {

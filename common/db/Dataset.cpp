@@ -849,6 +849,52 @@ void Dataset::remove()
     scrolled();
 }
 
+bool Dataset::refreshRow(const QString& field, const QVariant& value)
+{
+    requireBrowse("刷新");
+    const int c = requireField(field);
+    QSqlQuery q = m_conn->query(QStringLiteral("select * from %1 where %2=%3")
+                                    .arg(updateTable(), field, m_conn->literal(value)));
+    if (!q.next())
+        return false;
+    const QString wanted = value.toString();
+    int row = -1;
+    for (int r = 0; r < recordCount() && row < 0; ++r)
+        if (m_store.value(m_view[size_t(r)], c).toString() == wanted)
+            row = r;
+    m_buffer.assign(size_t(fieldCount()), QVariant());
+    if (row >= 0)
+        for (int i = 0; i < fieldCount(); ++i)
+            m_buffer[size_t(i)] = m_store.value(m_view[size_t(row)], i);
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i) {
+        const int col = fieldIndex(rec.fieldName(i));
+        if (col >= 0)
+            m_buffer[size_t(col)] = q.value(i);
+    }
+    q = QSqlQuery();
+    if (row >= 0) {
+        writeBufferToRow(m_view[size_t(row)]);
+        m_buffer.clear();
+        Q_EMIT rowChanged(row);
+        m_current = -1;
+        setCurrent(row);
+        return true;
+    }
+    const int physical = m_store.appendRow();
+    m_deleted.push_back(false);
+    writeBufferToRow(physical);
+    m_buffer.clear();
+    row = recordCount();
+    Q_EMIT rowAboutToBeInserted(row);
+    m_view.push_back(physical);
+    Q_EMIT rowInserted(row);
+    m_bof = m_eof = false;
+    m_current = -1;
+    setCurrent(row);
+    return true;
+}
+
 void Dataset::disableControls()
 {
     if (m_disabled++ == 0) {

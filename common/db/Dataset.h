@@ -101,6 +101,10 @@ public:
     void post();
     void cancel();
     void remove();
+    // Reads the base table's row whose field has the value into the dataset without reading
+    // the others again: the listed row in place, else a new row at the end; either becomes
+    // current. False when the table has no such row (a listed one then stays as it was).
+    bool refreshRow(const QString& field, const QVariant& value);
 
     void disableControls();
     void enableControls();

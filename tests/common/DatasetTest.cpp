@@ -126,6 +126,27 @@ TEST_P(DatasetTest, TypedValuesComeBackTheSameOnBothEngines)
     EXPECT_EQ(expr.field("n").toInt(), 5);
 }
 
+TEST_P(DatasetTest, RefreshRowReadsOneCustomerWithoutTheOthers)
+{
+    Dataset ds(&conn());
+    openCustomers(ds);
+    // Changed and added behind the dataset's back.
+    conn().exec("update Custom set Company='改名公司' where CustCode in (2, 4)");
+    conn().exec("insert into Custom (CustCode, Company, F_Flag, Trash) values (9, '新公司', 2, 0)");
+    ASSERT_TRUE(ds.refreshRow("CustCode", 2));
+    EXPECT_EQ(ds.recNo(), 2);
+    EXPECT_EQ(ds.fieldText("Company"), "改名公司");
+    EXPECT_EQ(column(ds, "Company"), QStringList({"上海展览有限公司", "改名公司", "深圳国际展览",
+                                                  "广州贸易公司", "北京会展集团"}));
+    ASSERT_TRUE(ds.refreshRow("CustCode", 9));
+    EXPECT_EQ(ds.recordCount(), 6);
+    EXPECT_EQ(ds.recNo(), 6);
+    EXPECT_EQ(ds.fieldText("Company"), "新公司");
+    EXPECT_EQ(ds.fieldText("F_Flag"), "2");
+    EXPECT_FALSE(ds.refreshRow("CustCode", 99));
+    EXPECT_EQ(ds.recordCount(), 6);
+}
+
 TEST_P(DatasetTest, LocateAndBookmarks)
 {
     Dataset ds(&conn());

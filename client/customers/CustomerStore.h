@@ -1,0 +1,95 @@
+#pragma once
+
+#include "common/db/Connection.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+// The writes of the customer editor, without widgets. A customer is handed over as its Custom
+// columns by name (the editor's bindings give them); every write is one transaction, so a
+// failing statement leaves nothing half-written. Refusals come back as the message the editor
+// shows and the control it focuses; database failures propagate as db::DbError.
+namespace crm::client::customers {
+
+// The Custom columns the editor writes, in the order of its insert.
+const QStringList& editorColumns();
+
+// The fields of a first contact entered with a new customer.
+struct FirstContact
+{
+    QString name, position, department, tel, mobile, homeTel, fax, email;
+};
+
+struct Refusal
+{
+    QString message;        // empty: nothing to refuse
+    QString control;        // the editor's control to focus
+    bool nameClash = false; // the company name is taken: the editor offers the existing ones
+    QList<qint64> clashing; // the codes that hold the name
+    explicit operator bool() const { return !message.isEmpty(); }
+};
+
+// Telephone, fax, address, web and e-mail unique among the customers of the project group
+// (recycle bin excluded), then the company name: its key name (never an empty one) or the
+// exact name. code: the customer's own code (0 for a new one). In edit mode the exact name is
+// also compared with customers in the recycle bin.
+Refusal checkUnique(db::Connection& conn, const QVariantMap& values, qint64 code, bool adding);
+
+// The group's project group, empty when there is no such group.
+QString groupProject(db::Connection& conn, const QString& groupCode);
+
+// The next code as the editor shows it before saving; the save allocates the real one.
+qint64 previewCode(db::Connection& conn);
+
+struct AddRequest
+{
+    QVariantMap values; // editorColumns(); F_Flag is written as 2
+    FirstContact contact;
+    QString folder; // favourite folder of the user, empty for none
+    QString user;
+    QDateTime now;
+};
+
+// Adds the customer with its key name, first contact (marked as the main one and named in
+// Primary_Contact), favourite folder and log row. Returns the allocated code.
+qint64 addCustomer(db::Connection& conn, const AddRequest& request);
+
+struct EditRequest
+{
+    qint64 code = 0;    // the code as loaded
+    qint64 newCode = 0; // the code as entered
+    QVariantMap loaded; // the columns as the user saw them
+    QVariantMap values; // the columns as entered
+    QString folder;
+    QString user;
+    QDateTime now;
+};
+
+enum class EditOutcome {
+    Saved,
+    Conflict,  // a changed column was changed by someone else meanwhile; nothing written
+    CodeTaken, // the new code belongs to another customer
+    Gone,      // the customer is no longer there
+};
+
+struct EditResult
+{
+    EditOutcome outcome = EditOutcome::Saved;
+    QStringList conflicts; // the columns changed underneath
+};
+
+// Writes only the columns that differ from the loaded ones (plus the time of the change), so
+// an audit, a transfer or a share made meanwhile by someone else stays. A new code moves every
+// row that refers to the customer; a new name follows into its contacts, contact records and
+// branches. A log row records the change.
+EditResult editCustomer(db::Connection& conn, const EditRequest& request);
+
+// Audit ("1") or reject ("3"); false when the customer is gone.
+bool setAuditState(db::Connection& conn, qint64 code, int state);
+
+// The favourite folder of the user holds the customer (once).
+void fileInFolder(db::Connection& conn, qint64 code, const QString& folder, const QString& user);
+
+} // namespace crm::client::customers

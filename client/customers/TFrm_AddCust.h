@@ -1,0 +1,140 @@
+#pragma once
+
+#include "client/core/CustomerViews.h"
+#include "client/customers/CustomerStore.h"
+#include "common/db/Dataset.h"
+#include "common/ui/FieldBinding.h"
+
+#include <QDialog>
+#include <QMap>
+#include <QVariantMap>
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTimeEdit;
+class QWidget;
+
+namespace crm::client {
+
+class WindowHost;
+
+// The customer editor: adds, shows, edits, audits and rejects the customers of the shared list
+// Qry_Cust, one at a time. Opened with mode 1 (add), 0 (edit) or 2 (view); what it writes goes
+// through customers::addCustomer/editCustomer, and afterwards only the customer it changed is
+// read again into the list.
+class TFrm_AddCust : public QDialog, public CustomerEditorView
+{
+    Q_OBJECT
+public:
+    enum Mode { Edit = 0, Add = 1, View = 2 };
+
+    TFrm_AddCust(WindowHost& host, int mode, QWidget* parent = nullptr);
+    ~TFrm_AddCust() override;
+
+    // Fills the lists and shows the blank or the current customer for the mode.
+    void prepare();
+
+    bool isAdding() const override { return m_adding; }
+    bool saveEnabled() const override;
+    QString companyName() const override;
+    void setTabCaption(const QString& tabName, const QString& caption) override;
+
+    bool editing() const { return m_editing; }
+    int shownPanels() const { return m_shownPanels; }
+
+    void save();
+    void cancelEdit();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // TFrm_AddCustLayout.cpp: the controls and their placement.
+    void buildControls();
+    QWidget* buildCustomerPanel();
+    QWidget* buildMemoStrip();
+    QWidget* buildContactPanel();
+    void applyFieldConfiguration();
+    void resizeToContent();
+
+    void fillLists();
+    void applyRoles();
+    void newRecord(bool keepPlace);
+    void loadCurrent();
+    void setEditing(bool editing);
+    void startEdit();
+    QVariantMap collect() const;
+    customers::FirstContact firstContact() const;
+    bool checkBeforeSave();
+    void saveNew();
+    void saveChanges();
+    void refreshRow(qint64 code);
+    void finishAdd();
+    void review(bool approve);
+    void move(bool forward);
+    void removeCustomer();
+    void pickGroup();
+    void pickFolder();
+    void pickCode(QLineEdit* field, const QString& kind, bool withProject);
+    void pickExhibition();
+    void pickParent();
+    void parentCodeLeft();
+    void fillCities();
+    void rememberIndex(const QString& key, int index);
+    void setKind(int kind);
+    bool mayRename() const;
+    bool isSuper() const;
+
+    template <class T> T* child(const char* name) const
+    {
+        return findChild<T*>(QString::fromLatin1(name));
+    }
+
+    WindowHost& m_host;
+    db::Connection& m_conn;
+    db::Dataset& m_cust;
+    int m_mode;
+    bool m_adding = false;
+    bool m_editing = false;
+    bool m_generic = false;
+    std::unique_ptr<ui::FormBinder> m_binder;
+
+    qint64 m_loadedCode = 0;
+    QString m_loadedCompany;
+    QString m_loadedCategory;
+    QString m_category; // code behind Edit_Category
+    QString m_flag = QStringLiteral("2");
+    QVariantMap m_loaded;
+    int m_shownPanels = 0;
+
+    QGroupBox* m_custPanel = nullptr;
+    QGroupBox* m_contactPanel = nullptr;
+    QWidget* m_related = nullptr; // the related-record tabs sit here
+    QTabWidget* m_tabs = nullptr;
+    QWidget* m_toolbar = nullptr;
+    QMap<QString, QPushButton*> m_buttons;
+    QLineEdit* m_code = nullptr;
+    QLineEdit* m_company = nullptr;
+    QLineEdit* m_categoryName = nullptr;
+    QComboBox* m_stow = nullptr;
+    QCheckBox* m_checkFlag = nullptr;
+    QRadioButton* m_show = nullptr;
+    QRadioButton* m_visit = nullptr;
+    QWidget* m_kindPanel = nullptr;
+    QPlainTextEdit* m_exhibitName = nullptr;
+    QPlainTextEdit* m_introduce = nullptr;
+    QPlainTextEdit* m_mem = nullptr;
+};
+
+} // namespace crm::client

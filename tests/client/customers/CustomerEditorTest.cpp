@@ -1,0 +1,360 @@
+#include "client/core/TFrm_Data.h"
+#include "client/customers/CustomerBindings.h"
+#include "client/customers/CustomersWindows.h"
+#include "client/customers/TFrm_AddCust.h"
+#include "common/SqlText.h"
+#include "tests/client/support/FrameTest.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+using namespace crm;
+using namespace crm::client;
+
+namespace {
+
+TEST(CustomerPanels, ColumnsHoldEveryShownPanelWithoutOverlap)
+{
+    // Seven panels, two of them moved to the front by the configuration.
+    const std::vector<int> tags{3, 1, 2, 30, 4, 1, 5};
+    const std::vector<QPoint> at = customers::placeFieldPanels(tags);
+    const std::vector<QPoint> expected{{262, 26}, {10, 26}, {10, 76}, {514, 26},
+                                       {262, 51}, {10, 51}, {262, 76}};
+    EXPECT_EQ(at, expected);
+    EXPECT_EQ(customers::customerPanelHeight(7), 3 * 25 + 25);
+    EXPECT_EQ(customers::customerPanelHeight(26), 9 * 25 + 25);
+    EXPECT_TRUE(customers::placeFieldPanels({}).empty());
+}
+
+class CustomerEditor : public test::FrameTest
+{
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        open();
+        registerCustomersWindows(main->windows());
+        main->session().roleName = "超级管理员";
+        main->session().rights.fill(true);
+        main->showCentre();
+        cust().setSql("select * from Custom order by CustCode");
+        cust().open();
+        ports.shown.clear();
+    }
+    db::Dataset& cust() { return data->dataset("Qry_Cust"); }
+    QString value(const QString& sqlText) { return conn().scalar(sqlText).toString(); }
+    int count(const QString& sqlText) { return conn().scalar(sqlText).toInt(); }
+    std::unique_ptr<TFrm_AddCust> editor(int mode)
+    {
+        auto w = std::make_unique<TFrm_AddCust>(*main, mode);
+        w->prepare();
+        return w;
+    }
+    template <class T> static T* child(const QWidget& w, const char* name)
+    {
+        T* c = w.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+    static void type(const QWidget& w, const char* name, const QString& text)
+    {
+        if (auto* e = w.findChild<QLineEdit*>(name))
+            e->setText(text);
+        else if (auto* m = w.findChild<QPlainTextEdit*>(name))
+            m->setPlainText(text);
+        else
+            ADD_FAILURE() << name;
+    }
+    static void click(const QWidget& w, const char* name) { child<QPushButton>(w, name)->click(); }
+    qint64 addOne(const QString& company, const QString& tel = {})
+    {
+        auto w = editor(TFrm_AddCust::Add);
+        type(*w, "Edit_Com", company);
+        type(*w, "Edit_tel", tel);
+        click(*w, "Btn_Save");
+        EXPECT_TRUE(ports.shown.empty()) << ports.lastText().toStdString();
+        return value("select max(CustCode) from Custom").toLongLong();
+    }
+};
+
+TEST_P(CustomerEditor, AddCustOfTheMainWindowAddsTheFirstCustomerWithItsContact)
+{
+    QString title;
+    ports.onNextDialog([&](QDialog& d) {
+        title = d.windowTitle();
+        EXPECT_EQ(d.findChild<QLineEdit*>("Edit_Code")->text(), "1");
+        EXPECT_TRUE(d.findChild<QWidget*>("GroupBox_Contact")->isVisibleTo(&d));
+        EXPECT_FALSE(d.findChild<QWidget*>("Panel_Related")->isVisibleTo(&d));
+        type(d, "Edit_Com", "O'Brien & 李 有限公司");
+        type(d, "Edit_Address", "北京路\"1\"号");
+        type(d, "Memo1", "简介 'quoted' \"double\"");
+        type(d, "Edit_Name", "王五");
+        type(d, "Edit_Mobile", "139");
+        d.findChild<QComboBox*>("C_Stow")->addItem("重点");
+        d.findChild<QComboBox*>("C_Stow")->setCurrentText("重点");
+        d.show();
+        d.grab().save("/tmp/TFrm_AddCust_add.png");
+        d.findChild<QPushButton*>("Btn_Save")->click();
+        return d.result();
+    });
+    action("AddCust")->trigger();
+    EXPECT_EQ(title, "添加客户信息");
+    EXPECT_TRUE(ports.shown.empty()) << ports.lastText().toStdString();
+    EXPECT_EQ(value("select Company from Custom where CustCode=1"), "O'Brien & 李 有限公司");
+    EXPECT_EQ(value("select Address from Custom where CustCode=1"), "北京路\"1\"号");
+    EXPECT_EQ(value("select Introduce from Custom where CustCode=1"), "简介 'quoted' \"double\"");
+    EXPECT_EQ(value("select F_Flag from Custom where CustCode=1"), "2");
+    EXPECT_EQ(value("select F_User from Custom where CustCode=1"), "Admin");
+    EXPECT_EQ(value("select Primary_Contact from Custom where CustCode=1"), "王五");
+    EXPECT_FALSE(value("select F_Keyname from Custom where CustCode=1").isEmpty());
+    EXPECT_EQ(count("select count(*) from Contact where CustCode=1 and Main=1 and Name='王五' "
+                    "and Mobile='139'"),
+              1);
+    EXPECT_EQ(count("select count(*) from T_CltStow where F_CltCode=1 and F_Stow='重点'"), 1);
+    EXPECT_EQ(count("select count(*) from T_Event where F_CustCode=1"), 1);
+    // The shared list gained the one row, without being read again.
+    ASSERT_EQ(cust().recordCount(), 1);
+    EXPECT_EQ(cust().fieldText("Company"), "O'Brien & 李 有限公司");
+    EXPECT_EQ(data->customerEditor(), nullptr);
+}
+
+TEST_P(CustomerEditor, RefusalsKeepTheWindowOpenAndWriteNothing)
+{
+    conn().exec("insert into category (Code, Name, F_Project) values ('01', '机械', '甲组')");
+    conn().exec("insert into T_Project (F_Name) values ('甲组')");
+    addOne("已有公司", "010-1");
+    ports.shown.clear();
+    auto w = editor(TFrm_AddCust::Add);
+    click(*w, "Btn_Save");
+    EXPECT_EQ(ports.lastText(), "公司名称不能为空");
+    type(*w, "Edit_Com", "新公司");
+    type(*w, "Edit_tel", "010-1");
+    click(*w, "Btn_Save");
+    EXPECT_EQ(ports.lastText(), "电话号码有重复，不能保存！");
+    EXPECT_EQ(ports.shown.back().caption, "提醒");
+    w->findChild<QComboBox*>("C_Project")->setCurrentText("甲组");
+    click(*w, "Btn_Save");
+    EXPECT_EQ(ports.lastText(), "公司所属项目组和客户分组不相同，不能保存！");
+    type(*w, "Edit_tel", "");
+    w->findChild<QComboBox*>("C_Project")->setCurrentIndex(-1);
+    type(*w, "Edit_Com", "已有公司");
+    ports.answerNext(QMessageBox::No);
+    click(*w, "Btn_Save");
+    EXPECT_EQ(ports.lastText(), "公司名称重复,不能保存！你要查看原有客户信息吗！");
+    EXPECT_EQ(count("select count(*) from Custom"), 1);
+    EXPECT_TRUE(w->editing());
+}
+
+TEST_P(CustomerEditor, HostileTextsAreStoredVerbatimOrRefused)
+{
+    if (engine() == db::Engine::PostgreSQL)
+        test::makeStringsNonStandard(conn());
+    const struct
+    {
+        QString text;
+        bool stored;
+    } cases[] = {
+        {"O'Brien's \"公司\"", true}, {"100% _折扣", true}, {"a -- b; drop table Custom", true},
+        {"反斜杠\\公司", true},       {"表情😀公司", false}, {QString(300, QChar(u'长')), false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        for (const char* field : {"Edit_Com", "Edit_Address", "E_Mem"}) {
+            SCOPED_TRACE(c.text.left(12).toStdString() + " " + field);
+            ports.shown.clear();
+            const int before = count("select count(*) from Custom");
+            auto w = editor(TFrm_AddCust::Add);
+            type(*w, "Edit_Com", "公司" + QString::number(++n));
+            type(*w, field, c.text);
+            click(*w, "Btn_Save");
+            const bool memo = QByteArray(field) == "E_Mem";
+            const QString column = QByteArray(field) == "Edit_Com" ? "Company"
+                                   : memo                          ? "F_Mem"
+                                                                   : "Address";
+            if (c.stored || (memo && c.text.size() == 300)) {
+                EXPECT_TRUE(ports.shown.empty()) << ports.lastText().toStdString();
+                EXPECT_EQ(value("select " + column +
+                                " from Custom where CustCode=" + QString::number(before + 1)),
+                          c.text);
+            } else {
+                EXPECT_EQ(ports.shown.size(), 1u);
+                EXPECT_EQ(count("select count(*) from Custom"), before);
+            }
+        }
+    }
+}
+
+TEST_P(CustomerEditor, AnEditSeesAChangeMadeMeanwhileAndKeepsOthersWork)
+{
+    addOne("甲公司", "010-1");
+    ASSERT_TRUE(cust().locate("CustCode", 1));
+    auto w = editor(TFrm_AddCust::Edit);
+    EXPECT_EQ(w->windowTitle(), "编辑客户信息");
+    EXPECT_EQ(child<QLineEdit>(*w, "Edit_Com")->text(), "甲公司");
+
+    // Another user audits and changes the telephone meanwhile.
+    db::Connection other;
+    ASSERT_TRUE(other.open(settings()));
+    other.exec("update Custom set F_Flag=1, Tel='020-9' where CustCode=1");
+
+    type(*w, "Edit_tel", "030-3");
+    click(*w, "Btn_Save");
+    EXPECT_TRUE(ports.lastText().startsWith("该客户资料已被其他用户修改"))
+        << ports.lastText().toStdString();
+    EXPECT_EQ(value("select Tel from Custom where CustCode=1"), "020-9");
+
+    // Only the fax changed: written, and the audit made meanwhile stays.
+    type(*w, "Edit_tel", "010-1");
+    type(*w, "Edit_Fax", "040-4");
+    ports.shown.clear();
+    click(*w, "Btn_Save");
+    EXPECT_TRUE(ports.shown.empty()) << ports.lastText().toStdString();
+    EXPECT_EQ(value("select Fax from Custom where CustCode=1"), "040-4");
+    EXPECT_EQ(value("select F_Flag from Custom where CustCode=1"), "1");
+    EXPECT_EQ(value("select Tel from Custom where CustCode=1"), "020-9");
+    EXPECT_FALSE(w->editing());
+    EXPECT_EQ(w->windowTitle(), "客户信息");
+    // The list row was read again: it shows the other user's work as well.
+    EXPECT_EQ(cust().fieldText("Tel"), "020-9");
+    EXPECT_TRUE(child<QCheckBox>(*w, "Check_Flag")->isChecked());
+}
+
+TEST_P(CustomerEditor, CodeChangeAndAuditFromTheWindow)
+{
+    addOne("甲公司");
+    conn().exec("insert into T_Schedule (CustCode, Company, Subject) values (1, '甲公司', 'x')");
+    ASSERT_TRUE(cust().locate("CustCode", 1));
+    auto w = editor(TFrm_AddCust::Edit);
+    main->session().roleName = "普通管理员";
+    w = editor(TFrm_AddCust::Edit); // the code is editable for this role
+    type(*w, "Edit_Code", "40");
+    type(*w, "Edit_Com", "乙公司");
+    click(*w, "Btn_Save");
+    EXPECT_TRUE(ports.shown.empty()) << ports.lastText().toStdString();
+    EXPECT_EQ(value("select Company from Custom where CustCode=40"), "乙公司");
+    EXPECT_EQ(value("select Company from T_Schedule where CustCode=40"), "乙公司");
+    EXPECT_EQ(cust().recordCount(), 1);
+    EXPECT_EQ(cust().fieldText("CustCode"), "40");
+
+    click(*w, "Btn_Audit");
+    EXPECT_EQ(ports.lastText(), "客户记录审核成功！");
+    EXPECT_EQ(value("select F_Flag from Custom where CustCode=40"), "1");
+    EXPECT_TRUE(child<QCheckBox>(*w, "Check_Flag")->isChecked());
+    click(*w, "Btn_Audit");
+    EXPECT_EQ(ports.lastText(), "该客户记录已经审核！");
+    click(*w, "Btn_Reject");
+    EXPECT_EQ(ports.lastText(), "客户记录驳回成功！");
+    EXPECT_EQ(value("select F_Flag from Custom where CustCode=40"), "3");
+    // A rejected customer saved again waits for audit.
+    click(*w, "Btn_Edit");
+    click(*w, "Btn_Save");
+    EXPECT_EQ(value("select F_Flag from Custom where CustCode=40"), "2");
+}
+
+TEST_P(CustomerEditor, ViewModeAndCustomersSharedWithSomeoneElse)
+{
+    conn().exec("insert into category (Code, Name, F_Project) values ('0909', '机械', '甲组')");
+    conn().exec(
+        "insert into Custom (CustCode, Company, Category, F_Project, F_User, F_User1, "
+        "F_Flag, Trash) values (7, '共享公司', '0909', '甲组', '张三', '所有业务员', 1, 0)");
+    cust().requery();
+    ASSERT_TRUE(cust().locate("CustCode", 7));
+    auto w = editor(TFrm_AddCust::View);
+    EXPECT_EQ(w->windowTitle(), "客户信息");
+    EXPECT_FALSE(w->editing());
+    EXPECT_EQ(child<QLineEdit>(*w, "Edit_Category")->text(), "机械");
+    EXPECT_TRUE(child<QCheckBox>(*w, "Check_Flag")->isChecked());
+    EXPECT_TRUE(child<QLineEdit>(*w, "Edit_Com")->isReadOnly());
+    EXPECT_FALSE(child<QWidget>(*w, "GroupBox_Contact")->isVisibleTo(w.get()));
+    EXPECT_TRUE(child<QPushButton>(*w, "Btn_Edit")->isVisibleTo(w.get())); // an administrator
+
+    main->session().roleName = "普通用户";
+    main->session().userName = "李四";
+    w = editor(TFrm_AddCust::View);
+    EXPECT_FALSE(child<QPushButton>(*w, "Btn_Edit")->isVisibleTo(w.get()));
+    EXPECT_FALSE(child<QPushButton>(*w, "Btn_Save")->isVisibleTo(w.get()));
+}
+
+TEST_P(CustomerEditor, TwoAddingAtOnceAndTheVisitorKind)
+{
+    main->findChild<QCheckBox*>("chk_Show")->setChecked(false);
+    auto first = editor(TFrm_AddCust::Add);
+    EXPECT_EQ(child<QLineEdit>(*first, "Edit_Code")->text(), "1");
+    EXPECT_TRUE(child<QRadioButton>(*first, "Radio_Visit")->isChecked());
+    addOne("先存的公司"); // another user saves first and takes code 1
+    type(*first, "Edit_Com", "后存的公司");
+    click(*first, "Btn_Save");
+    EXPECT_TRUE(ports.shown.empty()) << ports.lastText().toStdString();
+    EXPECT_EQ(value("select Company from Custom where CustCode=2"), "后存的公司");
+    EXPECT_EQ(value("select F_Custkind from Custom where CustCode=2"), "1");
+}
+
+TEST_P(CustomerEditor, RenamingAnAuditedCustomerWithoutTheAuditRightAsksFirst)
+{
+    addOne("甲公司");
+    conn().exec("update Custom set F_Flag=1 where CustCode=1");
+    cust().requery();
+    ASSERT_TRUE(cust().locate("CustCode", 1));
+    main->session().roleName = "普通用户";
+    main->session().rights[17] = false;
+    auto w = editor(TFrm_AddCust::Edit);
+    type(*w, "Edit_Com", "甲公司改名");
+    ports.answerNext(QMessageBox::Cancel);
+    click(*w, "Btn_Save");
+    EXPECT_EQ(ports.lastText(), "修改客户分组和客户名称，需要重新审核！你确定保存这次修改吗？");
+    EXPECT_EQ(value("select Company from Custom where CustCode=1"), "甲公司");
+    ports.answerNext(QMessageBox::Ok);
+    click(*w, "Btn_Save");
+    EXPECT_EQ(value("select Company from Custom where CustCode=1"), "甲公司改名");
+    EXPECT_EQ(value("select F_Flag from Custom where CustCode=1"), "2");
+}
+
+TEST_P(CustomerEditor, FieldConfigurationHidesAndMovesPanels)
+{
+    conn().exec("update T_MustField set F_IsShow=0 where F_FormName='客户信息' and "
+                "F_FieldControl in ('E_Name1','EDit_EngAddress','Edit_Income')");
+    conn().exec("update T_MustField set F_TabOrder=0 where F_FormName='客户信息' and "
+                "F_FieldControl='Edit_Url'");
+    auto w = editor(TFrm_AddCust::Add);
+    EXPECT_EQ(w->shownPanels(), 23);
+    EXPECT_FALSE(child<QWidget>(*w, "Panel_3")->isVisibleTo(w.get()));
+    std::vector<QRect> rects;
+    for (QWidget* p : w->findChildren<QWidget*>()) {
+        if (p->objectName().startsWith("Panel_") && p->property("tag").isValid() &&
+            p->isVisibleTo(w.get()))
+            rects.push_back(p->geometry());
+    }
+    ASSERT_EQ(rects.size(), 23u);
+    for (size_t i = 0; i < rects.size(); ++i)
+        for (size_t j = i + 1; j < rects.size(); ++j)
+            EXPECT_FALSE(rects[i].intersects(rects[j])) << i << " " << j;
+    EXPECT_EQ(child<QWidget>(*w, "GroupBox_Cust")->height(), 8 * 25 + 25);
+}
+
+TEST_P(CustomerEditor, ProductLineRelabelsAndDoubleClicksOpenMailAndWeb)
+{
+    open("BASEKIT");
+    registerCustomersWindows(main->windows());
+    auto w = editor(TFrm_AddCust::Add);
+    EXPECT_EQ(child<QRadioButton>(*w, "Radio_Show")->text(), "客户");
+    EXPECT_EQ(child<QRadioButton>(*w, "Radio_Visit")->text(), "合作代理");
+    EXPECT_EQ(child<QLabel>(*w, "Lbl_E_ExhibitName")->text(), "购买意向");
+    w->show();
+    type(*w, "Edit_Email", " a@b.cn ");
+    type(*w, "Edit_Url", "www.b.cn");
+    QTest::mouseDClick(child<QLineEdit>(*w, "Edit_Email"), Qt::LeftButton);
+    QTest::mouseDClick(child<QLineEdit>(*w, "Edit_Url"), Qt::LeftButton);
+    ASSERT_EQ(ports.openedUrls.size(), 2u);
+    EXPECT_EQ(ports.openedUrls[0].toString(), "mailto:a@b.cn");
+    EXPECT_TRUE(ports.openedUrls[1].toString().contains("www.b.cn"));
+}
+
+CRM_ON_BOTH_ENGINES(CustomerEditor);
+
+} // namespace
