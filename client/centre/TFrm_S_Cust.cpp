@@ -122,6 +122,7 @@ TFrm_S_Cust::TFrm_S_Cust(WindowHost& host, TargetFn target, QWidget* parent)
     auto* lookup = new QPushButton(QStringLiteral("..."), this);
     lookup->setObjectName(QStringLiteral("Btn_Lookup"));
     lookup->setAutoDefault(false);
+    lookup->setFixedWidth(28);
     connect(lookup, &QPushButton::clicked, this, &TFrm_S_Cust::pickGroup);
 
     auto* grid = new QGridLayout;
