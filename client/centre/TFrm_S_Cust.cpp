@@ -128,7 +128,8 @@ TFrm_S_Cust::TFrm_S_Cust(WindowHost& host, TargetFn target, QWidget* parent)
     auto* grid = new QGridLayout;
     int row = 0, col = 0;
     auto add = [&](const QString& caption, QWidget* field, QWidget* extra = nullptr) {
-        grid->addWidget(new QLabel(caption, this), row, col * 2, Qt::AlignRight);
+        auto* label = new QLabel(caption, this);
+        grid->addWidget(label, row, col * 2, Qt::AlignRight);
         if (extra) {
             auto* h = new QHBoxLayout;
             h->addWidget(field, 1);
@@ -141,6 +142,7 @@ TFrm_S_Cust::TFrm_S_Cust(WindowHost& host, TargetFn target, QWidget* parent)
             col = 0;
             ++row;
         }
+        return label;
     };
     auto range = [&](int a, int b, QTimeEdit* ta = nullptr, QTimeEdit* tb = nullptr) {
         auto* w = new QWidget(this);
@@ -162,14 +164,14 @@ TFrm_S_Cust::TFrm_S_Cust(WindowHost& host, TargetFn target, QWidget* parent)
     add(QStringLiteral("公司编号"), m_custCode);
     add(QStringLiteral("公司名称"), m_custName);
     add(QStringLiteral("英文名称"), m_name1);
-    add(QStringLiteral("已参加展会"), m_exhibitName);
-    add(QStringLiteral("交流会名称"), m_communion);
-    add(QStringLiteral("会刊名称"), m_huiKan);
-    add(QStringLiteral("展位号"), m_showCode);
+    m_exhibitPanel << add(QStringLiteral("已参加展会"), m_exhibitName);
+    m_exhibitPanel << add(QStringLiteral("交流会名称"), m_communion);
+    m_exhibitPanel << add(QStringLiteral("会刊名称"), m_huiKan);
+    m_exhibitPanel << add(QStringLiteral("展位号"), m_showCode);
     add(QStringLiteral("产品类别"), m_good);
     add(QStringLiteral("通讯地址"), m_address);
     add(QStringLiteral("邮政编码"), m_postCode);
-    add(QStringLiteral("意向展会"), m_exhibitNeeded);
+    m_neededLabel = add(QStringLiteral("意向展会"), m_exhibitNeeded);
     add(QStringLiteral("客户等级"), m_type);
     add(QStringLiteral("国家"), m_country);
     add(QStringLiteral("省份"), m_province);
@@ -185,8 +187,12 @@ TFrm_S_Cust::TFrm_S_Cust(WindowHost& host, TargetFn target, QWidget* parent)
         col = 0;
         ++row;
     }
-    grid->addWidget(new QLabel(QStringLiteral("展位签约日期从"), this), row, 0, Qt::AlignRight);
-    grid->addWidget(range(5, 6), row++, 1, 1, 5);
+    auto* signLabel = new QLabel(QStringLiteral("展位签约日期从"), this);
+    grid->addWidget(signLabel, row, 0, Qt::AlignRight);
+    QWidget* signRange = range(5, 6);
+    grid->addWidget(signRange, row++, 1, 1, 5);
+    m_exhibitPanel << m_exhibitName << m_communion << m_huiKan << m_showCode << signLabel
+                   << signRange;
     grid->addWidget(new QLabel(QStringLiteral("加入时间从"), this), row, 0, Qt::AlignRight);
     grid->addWidget(range(1, 3, m_times[1], m_times[3]), row++, 1, 1, 5);
     grid->addWidget(new QLabel(QStringLiteral("修改时间从"), this), row, 0, Qt::AlignRight);
@@ -277,11 +283,11 @@ void TFrm_S_Cust::prepareShow()
         m_user->setEnabled(true);
         m_user->setCurrentIndex(qMax(0, m_user->findText(chosen)));
     }
+    // The generic build has no exhibitions: the panel goes, 意向展会 is a purchase intention.
     const bool generic = m_host.industry() == QStringLiteral("BASEKIT");
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{m_exhibitName, m_communion, m_huiKan, m_showCode,
-                                         m_dates[5], m_dates[6], m_dateChecks[5], m_dateChecks[6]})
+    for (QWidget* w : m_exhibitPanel)
         w->setVisible(!generic);
+    m_neededLabel->setText(generic ? QStringLiteral("购买意向") : QStringLiteral("意向展会"));
 }
 
 void TFrm_S_Cust::showEvent(QShowEvent* event)

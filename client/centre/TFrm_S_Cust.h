@@ -3,12 +3,14 @@
 #include "client/centre/CustomerListComposer.h"
 
 #include <QDialog>
+#include <QList>
 
 #include <functional>
 
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QTimeEdit;
@@ -66,6 +68,9 @@ private:
     QTimeEdit* m_times[5] = {}; // D_Time1 ... D_Time4
     QRadioButton* m_review[4] = {};
     QCheckBox *m_notShared, *m_shared;
+    QLabel* m_neededLabel = nullptr;
+    QList<QWidget*>
+        m_exhibitPanel; // criteria 已参加展会 to 展位签约日期, hidden in the generic build
 };
 
 } // namespace crm::client

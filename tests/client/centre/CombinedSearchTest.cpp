@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -241,6 +242,21 @@ TEST_P(CombinedSearch, HostileInputStaysInScope)
             EXPECT_TRUE(scope.contains(mainRows));
             EXPECT_FALSE(window->isVisible());
         }
+}
+
+// The generic build has no exhibitions: the panel is hidden and ignored, 意向展会 reads 购买意向.
+TEST_P(CombinedSearch, GenericBuildHidesTheExhibitionPanel)
+{
+    open("BASEKIT");
+    asSuper();
+    field<QLineEdit>("E_ExhibitName")->setText("广交会");
+    EXPECT_FALSE(field<QLineEdit>("E_ExhibitName")->isVisible());
+    EXPECT_TRUE(field<QLineEdit>("E_ExhibitNeeded")->isVisible());
+    bool renamed = false;
+    for (QLabel* l : window->findChildren<QLabel*>())
+        renamed = renamed || l->text() == "购买意向";
+    EXPECT_TRUE(renamed);
+    EXPECT_EQ(search().first, (QSet<int>{1, 2, 3, 4, 6, 7}));
 }
 
 // A failing list keeps the dialog up with its criteria.
