@@ -1,4 +1,6 @@
 #include "client/centre/CustomerListComposer.h"
+#include "common/Clock.h"
+#include "server/ReleaseJob.h"
 #include "tests/client/centre/CentreListFixture.h"
 
 #include <QSqlRecord>
@@ -213,6 +215,40 @@ TEST_P(ListComposerDb, ReleaseDaysFollowTheReleaseJob)
     EXPECT_EQ(days[2].toInt(), 10);
     EXPECT_TRUE(days[6].isNull());
     EXPECT_TRUE(days[7].isNull()); // no contact record
+}
+
+// Day by day, the release job hands over exactly the customers whose release days said so.
+TEST_P(ListComposerDb, TheReleaseJobReleasesWhenTheDaysRunOut)
+{
+    conn().exec("update Info set F_Day=10");
+    conn().exec("update Custom set F_User1='' where CustCode=3");
+    conn().exec("insert into T_Schedule (CustCode, StartDate) values (1, '2026-12-05'), "
+                "(2, '2026-11-25'), (3, '2026-12-12'), (4, '2026-12-02'), (7, '2026-11-30')");
+    QMap<int, int> days;
+    {
+        QSqlQuery q = conn().query(CustomerListComposer(super, kToday).root(CustomerList::Main));
+        while (q.next())
+            if (!q.value("F_ReleaseDays").isNull())
+                days[q.value("CustCode").toInt()] = q.value("F_ReleaseDays").toInt();
+    }
+    ASSERT_EQ(days.size(), 5);
+    FixedClock clock(QDateTime(kToday, QTime(9, 30)));
+    Clock::setInstance(&clock);
+    QSet<int> released;
+    for (int k = 0; k <= 31; ++k) {
+        clock.set(QDateTime(kToday.addDays(k), QTime(9, 30)));
+        server::releaseNeglectedCustomers(conn());
+        QSet<int> now;
+        QSqlQuery q = conn().query("select CustCode from Custom where F_User1='所有业务员'");
+        while (q.next())
+            now.insert(q.value(0).toInt());
+        QSet<int> expected;
+        for (auto it = days.begin(); it != days.end(); ++it)
+            if (it.value() <= k)
+                expected.insert(it.key());
+        EXPECT_EQ(now, expected) << "day " << k;
+    }
+    Clock::setInstance(nullptr);
 }
 
 CRM_ON_BOTH_ENGINES(ListComposerDb);
