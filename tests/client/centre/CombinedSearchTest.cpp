@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimeEdit>
 
 using namespace crm;
 using namespace crm::client;
@@ -43,7 +44,8 @@ protected:
         test::insertCentreCustomers(conn());
         conn().exec("update Custom set \"date\"='2026-03-10 23:30:00', Tel='020-1', "
                     "City='广州' where CustCode=1");
-        conn().exec("update Custom set \"date\"='2026-03-11 00:00:00' where CustCode=2");
+        conn().exec("update Custom set \"date\"='2026-03-11 00:00:00', F_Time='09:00:00' "
+                    "where CustCode=2");
         conn().exec("update Custom set F_Flag=2 where CustCode=3");
         conn().exec("insert into T_Exhibit (F_CustCode, F_ExhibitName, F_ShowCode, F_Date) "
                     "values (2, '广交会', 'A-1', '2026-03-10 00:00:00')");
@@ -153,6 +155,17 @@ TEST_P(CombinedSearch, CriteriaFindTheirRows)
          },
          {1},
          {1}},
+        // A time-of-day window; a missing time counts as midnight.
+        {"added between 8 and 12",
+         [&] {
+             field<QCheckBox>("DateTimePicker1_Checked")->setChecked(true);
+             field<QDateEdit>("DateTimePicker1")->setDate(QDate(2026, 3, 1));
+             field<QDateEdit>("DateTimePicker3")->setDate(QDate(2026, 3, 11));
+             field<QTimeEdit>("D_Time1")->setTime(QTime(8, 0));
+             field<QTimeEdit>("D_Time3")->setTime(QTime(12, 0));
+         },
+         {2},
+         {2}},
         {"signed",
          [&] {
              field<QCheckBox>("DateTimePicker6_Checked")->setChecked(true);
