@@ -4,6 +4,7 @@
 #include "client/centre/TFrm_FieldShow.h"
 #include "client/centre/TFrm_Other.h"
 #include "client/centre/TFrm_PickCode.h"
+#include "client/centre/TFrm_S_Cust.h"
 #include "client/core/CustomerViews.h"
 #include "client/core/Helpers.h"
 #include "client/core/Names.h"
@@ -77,6 +78,13 @@ void registerCentreWindows(ClientWindows& windows)
     windows.setModal(names::TFrm_CustomMain, [](WindowHost& host, const QVariant&) {
         return static_cast<QDialog*>(
             new TFrm_CustomMain(host.data().connection(), host.hostWidget()));
+    });
+
+    // Modeless: the main window keeps it and shows it again; its lists go to the centre.
+    windows.setModal(names::TFrm_S_Cust, [](WindowHost& host, const QVariant&) {
+        return static_cast<QDialog*>(new TFrm_S_Cust(
+            host, [&host] { return dynamic_cast<CustomerListTarget*>(host.data().centre()); },
+            host.hostWidget()));
     });
 }
 
