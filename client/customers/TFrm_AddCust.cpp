@@ -1,4 +1,6 @@
 #include "client/customers/TFrm_AddCust.h"
+#include "client/customers/CustomerRelatedTabs.h"
+#include "client/customers/DuplicateWarnings.h"
 
 #include "client/core/Helpers.h"
 #include "client/core/Names.h"
@@ -82,8 +84,10 @@ TFrm_AddCust::TFrm_AddCust(WindowHost& host, int mode, QWidget* parent)
     buildControls();
     m_binder = std::make_unique<ui::FormBinder>(*this, customers::customerBindings());
     m_binder->setMessageCaption(QStringLiteral("提醒"));
-    // The duplicate warnings attach to this window here, by the names of its controls
-    // (Edit_Com, Edit_tel, ...); the related-record tabs go into Panel_Related.
+    // The duplicate warnings find this window's controls by their names (Edit_Com, ...).
+    m_duplicates = new customers::DuplicateWarnings(*this, m_host);
+    connect(m_duplicates, &customers::DuplicateWarnings::jumpRequested, this,
+            &TFrm_AddCust::jumpTo);
 
     auto on = [this](const char* name, auto slot) {
         connect(m_buttons.value(QString::fromLatin1(name)), &QPushButton::clicked, this, slot);
@@ -154,9 +158,44 @@ QString TFrm_AddCust::companyName() const
 
 void TFrm_AddCust::setTabCaption(const QString& tabName, const QString& caption)
 {
-    for (int i = 0; i < m_tabs->count(); ++i)
-        if (m_tabs->widget(i)->objectName() == tabName)
-            m_tabs->setTabText(i, caption);
+    m_tabs->setTabCaption(tabName, caption);
+}
+
+void TFrm_AddCust::announceCustomer()
+{
+    using customers::EditorMode;
+    m_tabs->setMode(m_mode == View ? EditorMode::View
+                                   : (m_adding ? EditorMode::Add : EditorMode::Edit));
+    if (m_loadedCode == 0) {
+        m_tabs->setCustomer({});
+        m_duplicates->customerLoaded({});
+        return;
+    }
+    m_tabs->setCustomer({m_loadedCode, m_loadedCompany, m_cust.fieldText(QStringLiteral("F_User")),
+                         m_cust.fieldText(QStringLiteral("F_User1"))});
+    customers::GroupKey key;
+    key.repeat = m_cust.field(QStringLiteral("F_Repeat")).toInt() != 0;
+    key.keyName = m_cust.fieldText(QStringLiteral("F_Keyname"));
+    key.company = m_loadedCompany;
+    key.tel = m_cust.fieldText(QStringLiteral("Tel"));
+    key.fax = m_cust.fieldText(QStringLiteral("Fax"));
+    key.email = m_cust.fieldText(QStringLiteral("Email"));
+    key.project = m_cust.fieldText(QStringLiteral("F_Project"));
+    m_duplicates->customerLoaded(key);
+}
+
+void TFrm_AddCust::jumpTo(qint64 custCode)
+{
+    if (m_editing || !m_cust.isOpen())
+        return;
+    if (!m_cust.locate(QStringLiteral("CustCode"), custCode))
+        refreshRow(custCode);
+    if (m_cust.field(QStringLiteral("CustCode")).toLongLong() != custCode)
+        return;
+    m_mode = View;
+    setWindowTitle(QStringLiteral("客户信息"));
+    loadCurrent();
+    setEditing(false);
 }
 
 void TFrm_AddCust::prepare()
@@ -288,6 +327,7 @@ void TFrm_AddCust::newRecord(bool keepPlace)
     m_loadedCode = 0;
     m_loaded.clear();
     setEditing(true);
+    announceCustomer();
 }
 
 void TFrm_AddCust::loadCurrent()
@@ -331,6 +371,7 @@ void TFrm_AddCust::loadCurrent()
     const bool may = own || isSuper() || s.roleName == kAdmin;
     m_buttons.value("Btn_Edit")->setVisible(may);
     m_buttons.value("Btn_Save")->setVisible(may);
+    announceCustomer();
 }
 
 void TFrm_AddCust::setEditing(bool editing)

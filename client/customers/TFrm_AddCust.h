@@ -27,6 +27,11 @@ namespace crm::client {
 
 class WindowHost;
 
+class CustomerRelatedTabs;
+namespace customers {
+class DuplicateWarnings;
+} // namespace customers
+
 // The customer editor: adds, shows, edits, audits and rejects the customers of the shared list
 // Qry_Cust, one at a time. Opened with mode 1 (add), 0 (edit) or 2 (view); what it writes goes
 // through customers::addCustomer/editCustomer, and afterwards only the customer it changed is
@@ -72,6 +77,10 @@ private:
     void applyRoles();
     void newRecord(bool keepPlace);
     void loadCurrent();
+    // Tells the related tabs and the duplicate warnings which customer is shown and how.
+    void announceCustomer();
+    // Shows another customer (a duplicate or a branch) in browse state.
+    void jumpTo(qint64 custCode);
     void setEditing(bool editing);
     void startEdit();
     QVariantMap collect() const;
@@ -120,8 +129,9 @@ private:
 
     QGroupBox* m_custPanel = nullptr;
     QGroupBox* m_contactPanel = nullptr;
-    QWidget* m_related = nullptr; // the related-record tabs sit here
-    QTabWidget* m_tabs = nullptr;
+    QWidget* m_related = nullptr;                         // the related-record tabs sit here
+    CustomerRelatedTabs* m_tabs = nullptr;                // PageControl1
+    customers::DuplicateWarnings* m_duplicates = nullptr; // a child of this window
     QWidget* m_toolbar = nullptr;
     QMap<QString, QPushButton*> m_buttons;
     QLineEdit* m_code = nullptr;

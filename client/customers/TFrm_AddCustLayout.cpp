@@ -1,4 +1,6 @@
+#include "client/core/WindowHost.h"
 #include "client/customers/CustomerBindings.h"
+#include "client/customers/CustomerRelatedTabs.h"
 #include "client/customers/TFrm_AddCust.h"
 #include "common/SqlText.h"
 #include "common/ui/FormKit.h"
@@ -79,7 +81,14 @@ void TFrm_AddCust::buildControls()
     m_related = ui::named(new QWidget(this), QStringLiteral("Panel_Related"));
     auto* relatedLayout = new QVBoxLayout(m_related);
     relatedLayout->setContentsMargins(0, 0, 0, 0);
-    m_tabs = ui::named(new QTabWidget(m_related), QStringLiteral("PageControl1"));
+    // Which related tabs exist follows the main window's exhibitor box when the editor opens.
+    const QWidget* frame = m_host.hostWidget();
+    const auto* exhibitors =
+        frame ? frame->findChild<QCheckBox*>(QStringLiteral("chk_Show")) : nullptr;
+    m_tabs = ui::named(
+        new CustomerRelatedTabs(m_host, !exhibitors || exhibitors->isChecked(), m_related),
+        QStringLiteral("PageControl1"));
+    connect(m_tabs, &CustomerRelatedTabs::openCustomer, this, &TFrm_AddCust::jumpTo);
     relatedLayout->addWidget(m_tabs);
     m_related->setFixedHeight(220);
     outer->addWidget(m_related);

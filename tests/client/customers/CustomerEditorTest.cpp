@@ -1,6 +1,8 @@
 #include "client/core/TFrm_Data.h"
 #include "client/customers/CustomerBindings.h"
+#include "client/customers/CustomerRelatedTabs.h"
 #include "client/customers/CustomersWindows.h"
+#include "client/customers/DuplicateWarnings.h"
 #include "client/customers/TFrm_AddCust.h"
 #include "common/SqlText.h"
 #include "tests/client/support/FrameTest.h"
@@ -279,6 +281,38 @@ TEST_P(CustomerEditor, ViewModeAndCustomersSharedWithSomeoneElse)
     w = editor(TFrm_AddCust::View);
     EXPECT_FALSE(child<QPushButton>(*w, "Btn_Edit")->isVisibleTo(w.get()));
     EXPECT_FALSE(child<QPushButton>(*w, "Btn_Save")->isVisibleTo(w.get()));
+}
+
+TEST_P(CustomerEditor, CarriesTheRelatedTabsAndTheDuplicateWarnings)
+{
+    const qint64 code = addOne("华东机械有限公司", "021-1");
+    ASSERT_TRUE(cust().locate("CustCode", code));
+
+    // Browsing a customer: the branch commands follow the mode the editor is in.
+    auto w = editor(TFrm_AddCust::View);
+    auto* tabs = w->findChild<CustomerRelatedTabs*>("PageControl1");
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_TRUE(tabs->isTabShown("Tab_FCust"));
+    EXPECT_EQ(tabs->mode(), customers::EditorMode::View);
+    EXPECT_FALSE(tabs->addBranchAction()->isEnabled());
+    w = editor(TFrm_AddCust::Edit);
+    tabs = w->findChild<CustomerRelatedTabs*>("PageControl1");
+    EXPECT_EQ(tabs->mode(), customers::EditorMode::Edit);
+    EXPECT_TRUE(tabs->addBranchAction()->isEnabled());
+
+    // Adding: typing a known company is warned about by name, and nothing is written.
+    w = editor(TFrm_AddCust::Add);
+    EXPECT_EQ(w->findChild<CustomerRelatedTabs*>("PageControl1")->mode(),
+              customers::EditorMode::Add);
+    auto* warnings = w->findChild<customers::DuplicateWarnings*>();
+    ASSERT_NE(warnings, nullptr);
+    type(*w, "Edit_Com", "华东机械有限公司");
+    ports.answerNext(QMessageBox::No);
+    EXPECT_FALSE(warnings->checkName());
+    EXPECT_TRUE(ports.lastText().contains("公司名称重复")) << ports.lastText().toStdString();
+    type(*w, "Edit_Com", "华南电子有限公司");
+    EXPECT_TRUE(warnings->checkName());
+    EXPECT_EQ(count("select count(*) from Custom"), 1);
 }
 
 TEST_P(CustomerEditor, TwoAddingAtOnceAndTheVisitorKind)
