@@ -34,6 +34,19 @@ bool connectionFromOptions(const QCommandLineParser& cli, db::ConnectionSettings
     return false;
 }
 
+bool openDatabase(QCommandLineParser& cli, db::Connection& conn)
+{
+    db::ConnectionSettings settings;
+    if (!connectionFromOptions(cli, settings))
+        cli.showHelp(2);
+    QString error;
+    if (!conn.open(settings, &error)) {
+        fprintf(stderr, "%s\n", qPrintable(error));
+        return false;
+    }
+    return true;
+}
+
 void report(const char* what, double ours, double base, double goal, const char* unit, int decimals)
 {
     const double ratio = base > 0 ? ours / base : -1;

@@ -14,6 +14,10 @@ void addConnectionOptions(QCommandLineParser& cli);
 // The database the options name; false when they name none.
 bool connectionFromOptions(const QCommandLineParser& cli, db::ConnectionSettings& settings);
 
+// Opens the database the options name, or shows the help (exit 2) when they name none; prints
+// the reason and returns false when it cannot be opened.
+bool openDatabase(QCommandLineParser& cli, db::Connection& conn);
+
 // One figure against its baseline; the goal is the largest ratio ours/baseline that passes.
 void report(const char* what, double ours, double base, double goal, const char* unit = "ms",
             int decimals = 1);

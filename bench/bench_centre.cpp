@@ -55,16 +55,10 @@ int main(int argc, char** argv)
     cli.addOption({"runs", "Runs per measurement (best counts).", "n", "3"});
     cli.process(app);
 
-    ConnectionSettings s;
-    if (!bench::connectionFromOptions(cli, s))
-        cli.showHelp(2);
     const int runs = std::max(1, cli.value("runs").toInt());
     Connection conn;
-    QString error;
-    if (!conn.open(s, &error)) {
-        fprintf(stderr, "%s\n", qPrintable(error));
+    if (!bench::openDatabase(cli, conn))
         return 1;
-    }
 
     // The salesman with the most customers, allowed every category there is.
     client::SessionContext session;

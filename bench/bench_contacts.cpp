@@ -78,15 +78,9 @@ int main(int argc, char** argv)
     bench::addConnectionOptions(cli);
     cli.process(app);
 
-    ConnectionSettings s;
-    if (!bench::connectionFromOptions(cli, s))
-        cli.showHelp(2);
     Connection conn;
-    QString error;
-    if (!conn.open(s, &error)) {
-        fprintf(stderr, "%s\n", qPrintable(error));
+    if (!bench::openDatabase(cli, conn))
         return 1;
-    }
 
     // Both runs start from empty names, so that their results can be compared.
     conn.exec(QStringLiteral("update Custom set Primary_Contact=''"));

@@ -61,16 +61,10 @@ int main(int argc, char** argv)
     cli.addOption({"runs", "Runs per measurement (best counts).", "n", "5"});
     cli.process(app);
 
-    ConnectionSettings s;
-    if (!bench::connectionFromOptions(cli, s))
-        cli.showHelp(2);
     const int runs = std::max(1, cli.value("runs").toInt());
     Connection conn;
-    QString error;
-    if (!conn.open(s, &error)) {
-        fprintf(stderr, "%s\n", qPrintable(error));
+    if (!bench::openDatabase(cli, conn))
         return 1;
-    }
 
     // A customer from the middle of the table gives the values a user would type.
     QSqlQuery sample = conn.query(QStringLiteral(
