@@ -1,5 +1,6 @@
 #include "client/customers/CustomerStore.h"
 
+#include "client/customers/DuplicateChecks.h"
 #include "common/SqlText.h"
 #include "common/db/KeyAllocator.h"
 
@@ -112,27 +113,10 @@ Refusal checkUnique(db::Connection& conn, const QVariantMap& values, qint64 code
     const QString project = conn.literal(text(values, "F_Project"));
     const QString scope = QStringLiteral(" and Trash=0 and CustCode<>%1 and F_Project=%2")
                               .arg(sql::num(code), project);
-    const struct
-    {
-        const char* column;
-        const char* control;
-        const char* message;
-    } fields[] = {
-        {"Tel", "Edit_tel", "电话号码有重复，不能保存！"},
-        {"Fax", "Edit_Fax", "传真号码有重复，不能保存"},
-        {"Address", "Edit_Address", "客户地址有重复，不能保存"},
-        {"Url", "Edit_Url", "客户网址有重复，不能保存"},
-        {"Email", "Edit_Email", "客户EMail有重复，不能保存"},
-    };
-    for (const auto& f : fields) {
-        const QString value = text(values, f.column);
-        if (value.isEmpty())
-            continue;
-        if (exists(conn, QStringLiteral("select CustCode from Custom where %1=%2")
-                                 .arg(QString::fromLatin1(f.column), conn.literal(value)) +
-                             scope + QStringLiteral(" limit 1")))
-            return {QString::fromUtf8(f.message), QString::fromLatin1(f.control)};
-    }
+    const DuplicateScope lookups{text(values, "F_Project"), code};
+    for (const UniqueField& f : uniqueContactFields())
+        if (contactValueTaken(conn, f.column, values.value(f.column).toString(), lookups))
+            return {f.message, f.control};
 
     const QString name = text(values, "Company");
     if (name.isEmpty())

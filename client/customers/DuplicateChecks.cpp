@@ -64,11 +64,16 @@ bool selectionWorthChecking(const QString& selection)
 const QList<UniqueField>& uniqueContactFields()
 {
     static const QList<UniqueField> fields{
-        {QStringLiteral("Tel"), QStringLiteral("电话号码有重复，不能保存！")},
-        {QStringLiteral("Fax"), QStringLiteral("传真号码有重复，不能保存")},
-        {QStringLiteral("Address"), QStringLiteral("客户地址有重复，不能保存")},
-        {QStringLiteral("Url"), QStringLiteral("客户网址有重复，不能保存")},
-        {QStringLiteral("Email"), QStringLiteral("客户EMail有重复，不能保存")},
+        {QStringLiteral("Tel"), QStringLiteral("电话号码有重复，不能保存！"),
+         QStringLiteral("Edit_tel")},
+        {QStringLiteral("Fax"), QStringLiteral("传真号码有重复，不能保存"),
+         QStringLiteral("Edit_Fax")},
+        {QStringLiteral("Address"), QStringLiteral("客户地址有重复，不能保存"),
+         QStringLiteral("Edit_Address")},
+        {QStringLiteral("Url"), QStringLiteral("客户网址有重复，不能保存"),
+         QStringLiteral("Edit_Url")},
+        {QStringLiteral("Email"), QStringLiteral("客户EMail有重复，不能保存"),
+         QStringLiteral("Edit_Email")},
     };
     return fields;
 }

@@ -41,6 +41,7 @@ struct UniqueField
 {
     QString column;
     QString message;
+    QString control; // the editor's field, focused when the value is refused
 };
 const QList<UniqueField>& uniqueContactFields(); // Tel, Fax, Address, Url, Email
 // Whether another live customer of the scope has this value in the column (one of
