@@ -116,7 +116,7 @@ Refusal checkUnique(db::Connection& conn, const QVariantMap& values, qint64 code
     const DuplicateScope lookups{text(values, "F_Project"), code};
     for (const UniqueField& f : uniqueContactFields())
         if (contactValueTaken(conn, f.column, values.value(f.column).toString(), lookups))
-            return {f.message, f.control};
+            return {f.message, f.control, false, {}};
 
     const QString name = text(values, "Company");
     if (name.isEmpty())
@@ -138,11 +138,8 @@ Refusal checkUnique(db::Connection& conn, const QVariantMap& values, qint64 code
     }
     if (clash.isEmpty())
         return {};
-    Refusal r{QStringLiteral("公司名称重复,不能保存！你要查看原有客户信息吗！"),
-              QStringLiteral("Edit_Com")};
-    r.nameClash = true;
-    r.clashing = clash;
-    return r;
+    return {QStringLiteral("公司名称重复,不能保存！你要查看原有客户信息吗！"),
+            QStringLiteral("Edit_Com"), true, clash};
 }
 
 void fileInFolder(db::Connection& conn, qint64 code, const QString& folder, const QString& user)
