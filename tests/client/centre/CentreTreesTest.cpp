@@ -299,6 +299,8 @@ TEST_P(CentreTreesTest, TreesReadNoCustomerAndFollowTheGroupWindow)
     static_cast<GroupTreeHolder*>(trees)->rebuildGroupTree();
     EXPECT_NE(groupNode("03-丙类"), nullptr);
 
+    trees->categoryTree()->expandAll();
+    host->grab().save("/tmp/h2/centre_category.png");
     trees->showTree(CentreTrees::Tree::Exhibition);
     trees->exhibitionTree()->expandAll();
     host->grab().save("/tmp/h2/centre_trees.png");
