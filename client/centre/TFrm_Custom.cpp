@@ -432,7 +432,6 @@ void TFrm_Custom::buildMenus()
     m_custMenu->addSeparator();
     add(m_custMenu, names::SearchCust);
     QAction* refresh = m_custMenu->addAction(QStringLiteral("刷新"));
-    refresh->setObjectName(QStringLiteral("N_Refresh"));
     refresh->setShortcut(Qt::Key_F5);
     refresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(refresh);
@@ -695,6 +694,8 @@ void TFrm_Custom::setFavouritesFolder(const QString& folder)
     m_folder = folder;
     m_removeStow->setVisible(!folder.isEmpty());
     m_emptyStow->setVisible(!folder.isEmpty());
+    m_removeStow->setEnabled(!folder.isEmpty());
+    m_emptyStow->setEnabled(!folder.isEmpty());
 }
 
 void TFrm_Custom::removeSelectedFromFavourites()
