@@ -211,6 +211,37 @@ TEST_P(CustomerCentre, UnlinkingABranchKeepsTheCurrentCustomer)
     EXPECT_EQ(ports.lastText(), "没有分公司撤销！");
 }
 
+// A page is read, never the whole selection, and the status says that more rows exist.
+TEST_P(CustomerCentre, ReadsOnePageAndSaysWhenThereIsMore)
+{
+    conn().exec("insert into Custom (CustCode, Company, Category, F_Project, F_User, F_User1, "
+                "Trash, F_Custkind, F_Flag) with recursive n(i) as (select 100 union all "
+                "select i+1 from n where i<1200) select i, 'c', '01', '展会', '张三', '', 0, 0, "
+                "1 from n");
+    window->showRoot();
+    EXPECT_EQ(cust().recordCount(), TFrm_Custom::kPageRows);
+    EXPECT_TRUE(window->mainListCapped());
+    EXPECT_TRUE(main->panelText(1).contains("还有更多记录"));
+    // Exactly a page (996 added and the fixture's four) is not "more".
+    conn().exec("delete from Custom where CustCode>=1096");
+    window->showRoot();
+    EXPECT_EQ(cust().recordCount(), TFrm_Custom::kPageRows);
+    EXPECT_FALSE(window->mainListCapped());
+}
+
+// Folder names reach the statements quoted: hostile ones match themselves only.
+TEST_P(CustomerCentre, HostileFolderNamesAreTextOnly)
+{
+    const QString folders[] = {"a'b", "100%", "x' or '1'='1", "--", "😀", QString(300, 'F')};
+    for (const QString& folder : folders) {
+        conn().exec("delete from T_CltStow");
+        conn().exec("insert into T_CltStow (F_CltCode, F_Stow, F_User) values (1, 'keep', '张三')");
+        EXPECT_EQ(centre::emptyFavourites(conn(), folder, "张三"), 0) << folder.toStdString();
+        EXPECT_EQ(centre::removeFromFavourites(conn(), {1}, folder, "张三"), 0);
+        EXPECT_EQ(scalar("select count(*) from T_CltStow"), 1) << folder.toStdString();
+    }
+}
+
 CRM_ON_BOTH_ENGINES(CustomerCentre);
 
 } // namespace
