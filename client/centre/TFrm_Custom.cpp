@@ -154,9 +154,9 @@ const TabGrid kTabGrids[] = {
      0},
 };
 
-void addColumns(ui::DataGrid& grid, const QString& spec, bool sortable)
+void addColumns(ui::DataGrid& grid, const QString& columns, bool sortable)
 {
-    for (const QString& pair : spec.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+    for (const QString& pair : columns.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
         ui::GridColumn c;
         c.field = pair.section(QLatin1Char(' '), 0, 0);
         c.title = pair.section(QLatin1Char(' '), 1);
