@@ -1,5 +1,6 @@
 #include "client/centre/CentreWindows.h"
 
+#include "client/centre/TFrm_Custom.h"
 #include "client/centre/TFrm_CustomMain.h"
 #include "client/centre/TFrm_FieldShow.h"
 #include "client/centre/TFrm_Other.h"
@@ -79,6 +80,10 @@ void registerCentreWindows(ClientWindows& windows)
         return static_cast<QDialog*>(
             new TFrm_CustomMain(host.data().connection(), host.hostWidget()));
     });
+
+    // The customer information centre: one MDI child; it registers itself with the data module.
+    windows.setChild(names::TFrm_Custom,
+                     [](WindowHost& host) -> QWidget* { return new TFrm_Custom(host); });
 
     // Modeless: the main window keeps it and shows it again; its lists go to the centre.
     windows.setModal(names::TFrm_S_Cust, [](WindowHost& host, const QVariant&) {

@@ -11,7 +11,9 @@
 #include "tests/client/support/ClientTest.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -175,6 +177,14 @@ protected:
         main->ApplyRights();
     }
     bool enabled(const QString& name) const { return main->findChild<QAction*>(name)->isEnabled(); }
+    // Modeless windows (the combined search) are shown, not run through the dialog port.
+    static int visibleDialogs()
+    {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += qobject_cast<QDialog*>(w) && w->isVisible();
+        return n;
+    }
     // Every action a user can trigger: commands, menu and navigation entries; submenus and the
     // widgets' own actions are not commands.
     QList<QAction*> commands() const
@@ -217,12 +227,20 @@ TEST_P(RealMainWindow, EveryEnabledCommandDoesSomething)
     ports.installedPrograms = {"kcalc", "mousepad"};
     QStringList ran;
     for (QAction* a : commands()) {
-        // A right the customer editor reads, not a command.
-        if (!a->isEnabled() || a->objectName() == "EditCltName")
+        // A right the customer editor reads, not a command; deleting equipment rentals from
+        // an empty list is silent by design.
+        if (!a->isEnabled() || a->objectName() == "EditCltName" ||
+            a->objectName() == "DelExhibitTool")
             continue;
+        // The customer commands act on the centre: tried below, with the centre open.
+        if (a->objectName() == "AddCust" || a->objectName() == "EditCust") {
+            ran << a->objectName();
+            continue;
+        }
         const auto before =
             std::tuple(ports.shown.size(), ports.dialogsShown.size(), ports.openedUrls.size(),
-                       ports.startedPrograms.size(), main->navigationVisible());
+                       ports.startedPrograms.size(), main->navigationVisible(),
+                       main->mdiArea().subWindowList().size(), visibleDialogs());
         ports.answerNext(QMessageBox::Cancel); // the exit question: stay
         a->trigger();
         const bool quit = terminationRequested();
@@ -230,7 +248,8 @@ TEST_P(RealMainWindow, EveryEnabledCommandDoesSomething)
         ports.answers.clear();
         const auto after =
             std::tuple(ports.shown.size(), ports.dialogsShown.size(), ports.openedUrls.size(),
-                       ports.startedPrograms.size(), main->navigationVisible());
+                       ports.startedPrograms.size(), main->navigationVisible(),
+                       main->mdiArea().subWindowList().size(), visibleDialogs());
         EXPECT_TRUE(quit || after != before) << a->objectName().toStdString() << " did nothing";
         ran << a->objectName();
     }
@@ -245,9 +264,19 @@ TEST_P(RealMainWindow, EveryEnabledCommandDoesSomething)
     EXPECT_TRUE(ports.dialogsShown.contains("crm::client::TFrm_PickCode"));
     EXPECT_TRUE(ports.dialogsShown.contains("crm::client::TFrm_Other"));
     EXPECT_TRUE(ports.dialogsShown.contains("crm::client::TFrm_FieldShow"));
+    // The customer information centre and the commands that need it.
+    main->closeChildWindows();
+    main->showCentre();
+    main->mdiArea().setActiveSubWindow(main->mdiArea().subWindowList().front());
+    for (const char* name : {"AddCust", "EditCust"}) {
+        const auto before = ports.shown.size() + ports.dialogsShown.size();
+        main->action(name)->trigger();
+        EXPECT_GT(ports.shown.size() + ports.dialogsShown.size(), before) << name;
+    }
+    for (const char* name : {"Cust_CustContact", "SearchCust", "AddCust", "EditCust"})
+        EXPECT_TRUE(ran.contains(name)) << name;
     // Commands whose windows are not built yet are not offered.
-    for (const char* name :
-         {"A_Awoke", "A_ExhibitCollect", "SearchCust", "Cust_CustContact", "AddCust", "M_Backup"})
+    for (const char* name : {"A_Awoke", "A_ExhibitCollect", "M_Backup"})
         EXPECT_FALSE(ran.contains(name)) << name;
 }
 

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "client/centre/TFrm_S_Cust.h"
+#include "client/core/CustomerViews.h"
+#include "common/db/Connection.h"
+#include "common/db/Dataset.h"
+
+#include <QColor>
+#include <QMap>
+#include <QWidget>
+
+#include <vector>
+
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QMenu;
+class QSplitter;
+class QTabWidget;
+
+namespace crm::ui {
+class DataGrid;
+}
+
+namespace crm::client {
+
+class WindowHost;
+
+namespace centre {
+
+// The favourites and branch writes of the centre, without widgets. Each is one transaction and
+// returns the number of rows it changed, so that a window reports success only when there was
+// something to change.
+int removeFromFavourites(db::Connection& conn, const std::vector<qint64>& custCodes,
+                         const QString& folder, const QString& user);
+int emptyFavourites(db::Connection& conn, const QString& folder, const QString& user);
+int unlinkBranch(db::Connection& conn, qint64 branchCode);
+
+} // namespace centre
+
+// 客户信息: the customer information centre. The main list (the data module's Qry_Cust) and the
+// project-group list come from the list composer, a page at a time; the related-record tabs
+// follow the current customer through the data module.
+class TFrm_Custom : public QWidget, public CustomerCentreView, public CustomerListTarget
+{
+    Q_OBJECT
+public:
+    // Rows read per list; the status line says when the selection holds more.
+    static constexpr int kPageRows = 1000;
+    // Customers this close to being handed to all salesmen are shown in the warning colour.
+    static constexpr int kReleaseWarningDays = 7;
+
+    explicit TFrm_Custom(WindowHost& host, QWidget* parent = nullptr);
+    ~TFrm_Custom() override;
+
+    // CustomerCentreView
+    int selectedCount() const override;
+    void setTabCaption(const QString& tabName, const QString& caption) override;
+    QString tabCaption(const QString& tabName) const override;
+    ui::DataGrid* customerGrid() const override { return m_grid; }
+    ui::DataGrid* contactGrid() const override { return m_contactGrid; }
+    void clearViewOnOpen() override { m_viewOnOpen = false; }
+    void reopenProjectList() override;
+
+    // CustomerListTarget: both statements are opened a page at a time; failures throw.
+    void showCustomerLists(const QString& mainSql, const QString& projectSql) override;
+
+    // The lists of the root node (what the window shows when it opens).
+    void showRoot();
+    // 刷新: the main list read again with its statement, the columns rebuilt.
+    void refreshMain();
+
+    bool viewOnOpen() const { return m_viewOnOpen; }
+    db::Dataset& projectList() { return m_projectList; }
+    bool mainListCapped() const { return m_mainCapped; }
+
+    // The client-side filters: the expression the filter bar sets (empty: none).
+    QString filterExpression() const;
+    // The favourites folder the navigation tree stands on; empty hides the favourites commands.
+    void setFavouritesFolder(const QString& folder);
+    QString favouritesFolder() const { return m_folder; }
+
+    // The font colour of a main-list row and of the release-days cell (invalid: default).
+    QColor rowColor(int row) const;
+    QColor releaseDaysColor(int row) const;
+
+    // The pop-up commands of the window's own.
+    void removeSelectedFromFavourites();
+    void emptyFavouritesFolder();
+    void unlinkCurrentBranch();
+    void openCurrentCustomer(); // the double click
+
+    QMenu* customerMenu() const { return m_custMenu; }
+
+private:
+    void buildLayout();
+    void buildRelatedTabs();
+    void buildMenus();
+    void openList(db::Dataset& list, const QString& sql, bool* capped);
+    void applyFilter();
+    void filterChosen(int which);
+    void updateStatus();
+    void fillCustomerTypes();
+    void rebuildCustomerColumns();
+    QAction* hostAction(const QString& name) const;
+    void runHostAction(const QString& name);
+
+    WindowHost& m_host;
+    db::Dataset& m_cust;
+    db::Dataset m_projectList; // the window's own Qry_Cust
+    QSplitter* m_split = nullptr;
+    QWidget* m_treePane = nullptr;
+    QTabWidget* m_pageCust = nullptr;
+    QTabWidget* m_pageContact = nullptr;
+    ui::DataGrid* m_grid = nullptr;
+    ui::DataGrid* m_projectGrid = nullptr;
+    ui::DataGrid* m_contactGrid = nullptr;
+    ui::DataGrid* m_branchGrid = nullptr;
+    QButtonGroup* m_ownerGroup = nullptr;  // RadioGroup2
+    QButtonGroup* m_reviewGroup = nullptr; // RadioGroup1
+    QComboBox* m_custType = nullptr;
+    QCheckBox* m_selectAll = nullptr;
+    QMenu* m_custMenu = nullptr;
+    QAction* m_removeStow = nullptr;
+    QAction* m_emptyStow = nullptr;
+    QMap<QString, QString> m_captions;
+    QString m_folder;
+    bool m_viewOnOpen = false;
+    bool m_mainCapped = false;
+    bool m_projectCapped = false;
+    bool m_resetting = false;
+};
+
+} // namespace crm::client

@@ -1,0 +1,247 @@
+#include "client/centre/CentreWindows.h"
+#include "client/centre/TFrm_Custom.h"
+#include "client/centre/TFrm_S_Cust.h"
+#include "client/core/Names.h"
+#include "client/core/TFrm_Data.h"
+#include "client/main/TFrm_Main.h"
+#include "client/rights/ApplyRights.h"
+#include "common/ui/DataGrid.h"
+#include "tests/client/centre/CentreListFixture.h"
+#include "tests/client/support/FrameTest.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+
+using namespace crm;
+using namespace crm::client;
+
+namespace {
+
+// The real centre in the real frame, as 张三 (no "see all customers") on the fixture's
+// customers; the other windows are stand-ins.
+class CustomerCentre : public test::FrameTest
+{
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        open();
+        test::insertCentreCustomers(conn());
+        // The start-up opened the stand-in centre; the real one replaces it.
+        main->closeChildWindows();
+        processDeletes();
+        registerCentreWindows(main->windows());
+        SessionContext s = test::centreClerk();
+        s.rights.fill(true);
+        s.rights[8] = false;
+        main->session() = s;
+        applyRightsToCommands(
+            main->session(), [this](const QString& n) { return main->action(n); },
+            main->industry());
+        main->showCentre();
+        window = dynamic_cast<TFrm_Custom*>(data->centre());
+        ASSERT_NE(window, nullptr);
+        main->mdiArea().setActiveSubWindow(main->mdiArea().subWindowList().front());
+    }
+    db::Dataset& cust() { return data->dataset("Qry_Cust"); }
+    QSet<int> codes(db::Dataset& ds)
+    {
+        QSet<int> out;
+        for (int r = 0; r < ds.recordCount(); ++r)
+            out.insert(ds.valueAt(r, ds.fieldIndex("CustCode")).toInt());
+        return out;
+    }
+    int row(int code) const
+    {
+        db::Dataset& ds = data->dataset("Qry_Cust");
+        for (int r = 0; r < ds.recordCount(); ++r)
+            if (ds.valueAt(r, ds.fieldIndex("CustCode")).toInt() == code)
+                return r;
+        return -1;
+    }
+    int scalar(const QString& sql) { return conn().scalar(sql).toInt(); }
+
+    TFrm_Custom* window = nullptr;
+};
+
+TEST_P(CustomerCentre, OpensFromTheFrameWithTheClerksCustomersOnly)
+{
+    ASSERT_EQ(main->mdiArea().subWindowList().size(), 1);
+    EXPECT_EQ(main->mdiArea().subWindowList().front()->widget(), window);
+    EXPECT_EQ(window->windowTitle(), "客户信息");
+    // His own, shared with him, shared with all; never the bin, others' or other kinds.
+    EXPECT_EQ(codes(cust()), (QSet<int>{1, 2, 3, 7}));
+    EXPECT_FALSE(codes(window->projectList()).contains(5));
+    EXPECT_FALSE(window->mainListCapped());
+    EXPECT_EQ(main->panelText(1), "当前共有 4 条客户记录");
+    // Opening it again shows the same window.
+    main->showCentre();
+    EXPECT_EQ(main->mdiArea().subWindowList().size(), 1);
+    for (const char* name : {"Grid_Cust", "DBGridEh1", "Grid_Contact", "Grid_Sch1", "DBGridEh9",
+                             "Panel6", "Page_Cust", "Page_Contact", "Combo_Custtype"})
+        EXPECT_NE(window->findChild<QObject*>(name), nullptr) << name;
+    EXPECT_EQ(window->findChild<QTabWidget*>("Page_Contact")->count(), 13);
+}
+
+TEST_P(CustomerCentre, MovingTheCurrentRowRecountsTheTabs)
+{
+    conn().exec("insert into Contact (CustCode, Name) values (2, 'a'), (2, 'b')");
+    conn().exec("insert into T_Schedule (CustCode, StartDate) values (2, '2026-03-01')");
+    auto* tabs = window->findChild<QTabWidget*>("Page_Contact");
+    cust().locate("CustCode", 2);
+    EXPECT_EQ(window->tabCaption("Tab_Contact"), "联系人[2]");
+    EXPECT_EQ(tabs->tabText(1), "联系记录[1]");
+    cust().locate("CustCode", 3);
+    EXPECT_EQ(window->tabCaption("Tab_Contact"), "联系人");
+    EXPECT_EQ(tabs->tabText(1), "联系记录");
+}
+
+TEST_P(CustomerCentre, DoubleClickOpensTheEditorAndRereadsOnlyThatRow)
+{
+    cust().locate("CustCode", 2);
+    int opens = 0;
+    QObject::connect(&cust(), &db::Dataset::afterOpen, [&] { ++opens; });
+    ASSERT_TRUE(main->action("EditCust")->isEnabled());
+    bool viewing = false;
+    ports.onNextDialog([&](QDialog&) {
+        viewing = window->viewOnOpen();
+        conn().exec("update Custom set Company='乙公司改' where CustCode=2");
+        return int(QDialog::Accepted);
+    });
+    emit window->customerGrid()->rowDoubleClicked(cust().recNo() - 1);
+    EXPECT_TRUE(viewing);
+    EXPECT_EQ(opens, 0);
+    EXPECT_EQ(cust().valueAt(row(2), cust().fieldIndex("Company")).toString(), "乙公司改");
+}
+
+TEST_P(CustomerCentre, FiltersExcludeEachOther)
+{
+    auto* shared = window->findChild<QRadioButton*>("RadioGroup2_2");
+    shared->click();
+    EXPECT_EQ(codes(cust()), (QSet<int>{2, 3}));
+    EXPECT_EQ(main->panelText(1), "当前共有 2 条客户记录");
+    conn().exec("update Custom set F_Flag=3 where CustCode=1");
+    window->refreshMain();
+    window->findChild<QRadioButton*>("RadioGroup1_3")->click();
+    EXPECT_FALSE(shared->isChecked());
+    EXPECT_EQ(codes(cust()), (QSet<int>{1}));
+    EXPECT_EQ(window->rowColor(row(1)), QColor(Qt::red));
+}
+
+TEST_P(CustomerCentre, FavouritesRemovalReportsOnlyWhatHappened)
+{
+    conn().exec("insert into T_CltStow (F_CltCode, F_Stow, F_User) values (1, 'A', '张三'), "
+                "(2, 'A', '张三'), (3, 'A', '张三'), (1, 'A', '李四')");
+    EXPECT_FALSE(window->customerMenu()->findChild<QAction*>("N_OutStow")->isVisible());
+    window->setFavouritesFolder("A");
+    window->showCustomerLists(
+        centre::CustomerListComposer(main->session(), clock.today()).favouritesNode("A"),
+        window->projectList().sql());
+    ASSERT_EQ(codes(cust()), (QSet<int>{1, 2, 3}));
+    window->customerGrid()->selectRow(row(1));
+    window->customerGrid()->selectRow(row(2));
+    window->removeSelectedFromFavourites();
+    EXPECT_EQ(ports.lastText(), "客户退出收藏夹成功!");
+    EXPECT_EQ(codes(cust()), (QSet<int>{3}));
+    EXPECT_EQ(scalar("select count(*) from T_CltStow where F_User='李四'"), 1);
+
+    // Emptying asks first; Cancel keeps the folder.
+    ports.answerNext(QMessageBox::Cancel);
+    window->emptyFavouritesFolder();
+    EXPECT_EQ(scalar("select count(*) from T_CltStow where F_User='张三'"), 1);
+    ports.answerNext(QMessageBox::Ok);
+    window->emptyFavouritesFolder();
+    EXPECT_EQ(scalar("select count(*) from T_CltStow where F_User='张三'"), 0);
+    EXPECT_EQ(ports.lastText(), "客户退出收藏夹成功!");
+    // An empty folder is not emptied "successfully" again.
+    ports.answerNext(QMessageBox::Ok);
+    window->emptyFavouritesFolder();
+    EXPECT_NE(ports.lastText(), "客户退出收藏夹成功!");
+}
+
+TEST_P(CustomerCentre, CombinedSearchFillsBothLists)
+{
+    TFrm_S_Cust search(*main, [this] { return window; });
+    search.show();
+    search.findChild<QLineEdit*>("Edit_custname")->setText("丙");
+    search.findChild<QPushButton*>("btn_ok")->click();
+    EXPECT_EQ(codes(cust()), (QSet<int>{3}));
+    EXPECT_EQ(codes(window->projectList()), (QSet<int>{3}));
+}
+
+TEST_P(CustomerCentre, ReleaseDaysWarnWithinAWeek)
+{
+    conn().exec("update Info set F_Day=10");
+    // Clock: 2026-03-10. Customer 1 has 5 days left, customer 2 ten.
+    conn().exec("insert into T_Schedule (CustCode, StartDate) values (1, '2026-03-05'), "
+                "(2, '2026-03-10')");
+    window->refreshMain();
+    const int col = cust().fieldIndex("F_ReleaseDays");
+    ASSERT_GE(col, 0);
+    EXPECT_EQ(cust().valueAt(row(1), col).toInt(), 5);
+    EXPECT_EQ(window->releaseDaysColor(row(1)), QColor(Qt::red));
+    EXPECT_FALSE(window->releaseDaysColor(row(2)).isValid());
+    EXPECT_FALSE(window->releaseDaysColor(row(3)).isValid()); // shared with all: never
+    EXPECT_GE(window->customerGrid()->columnOfField("F_ReleaseDays"), 0);
+    window->resize(1000, 600);
+    window->grab().save("/tmp/centre.png");
+}
+
+TEST_P(CustomerCentre, UnlinkingABranchKeepsTheCurrentCustomer)
+{
+    conn().exec("update Custom set FCustCode='1', FCompany='甲公司' where CustCode=3");
+    cust().locate("CustCode", 1);
+    db::Dataset& branches = data->dataset("Qry_FCust");
+    branches.requery();
+    ASSERT_EQ(branches.recordCount(), 1);
+    ports.answerNext(QMessageBox::Ok);
+    window->unlinkCurrentBranch();
+    EXPECT_EQ(ports.lastText(), "撤销分公司成功！");
+    EXPECT_EQ(scalar("select count(*) from Custom where FCustCode='1'"), 0);
+    EXPECT_EQ(cust().field("CustCode").toInt(), 1);
+    EXPECT_EQ(branches.recordCount(), 0);
+    window->unlinkCurrentBranch();
+    EXPECT_EQ(ports.lastText(), "没有分公司撤销！");
+}
+
+// A page is read, never the whole selection, and the status says that more rows exist.
+TEST_P(CustomerCentre, ReadsOnePageAndSaysWhenThereIsMore)
+{
+    conn().exec("insert into Custom (CustCode, Company, Category, F_Project, F_User, F_User1, "
+                "Trash, F_Custkind, F_Flag) with recursive n(i) as (select 100 union all "
+                "select i+1 from n where i<1200) select i, 'c', '01', '展会', '张三', '', 0, 0, "
+                "1 from n");
+    window->showRoot();
+    EXPECT_EQ(cust().recordCount(), TFrm_Custom::kPageRows);
+    EXPECT_TRUE(window->mainListCapped());
+    EXPECT_TRUE(main->panelText(1).contains("还有更多记录"));
+    // Exactly a page (996 added and the fixture's four) is not "more".
+    conn().exec("delete from Custom where CustCode>=1096");
+    window->showRoot();
+    EXPECT_EQ(cust().recordCount(), TFrm_Custom::kPageRows);
+    EXPECT_FALSE(window->mainListCapped());
+}
+
+// Folder names reach the statements quoted: hostile ones match themselves only.
+TEST_P(CustomerCentre, HostileFolderNamesAreTextOnly)
+{
+    const QString folders[] = {"a'b", "100%", "x' or '1'='1", "--", "😀", QString(300, 'F')};
+    for (const QString& folder : folders) {
+        conn().exec("delete from T_CltStow");
+        conn().exec("insert into T_CltStow (F_CltCode, F_Stow, F_User) values (1, 'keep', '张三')");
+        EXPECT_EQ(centre::emptyFavourites(conn(), folder, "张三"), 0) << folder.toStdString();
+        EXPECT_EQ(centre::removeFromFavourites(conn(), {1}, folder, "张三"), 0);
+        EXPECT_EQ(scalar("select count(*) from T_CltStow"), 1) << folder.toStdString();
+    }
+}
+
+CRM_ON_BOTH_ENGINES(CustomerCentre);
+
+} // namespace
