@@ -339,6 +339,7 @@ void CentreTrees::favouritesDoubleClicked(QTreeWidgetItem* node)
     if (!node || !node->parent())
         return;
     const CustomerListComposer composer(m_host.session(), Clock::instance().today());
+    emit folderOpened(node->text(0));
     emit listsRequested(composer.favouritesNode(node->text(0)), QString());
 }
 

@@ -56,6 +56,8 @@ signals:
     void groupSelected(const QString& code, const QString& name, const QString& project);
     // The favourites tree became shown or hidden (its grid commands follow it).
     void favouritesShownChanged(bool shown);
+    // A favourites folder's members were asked for; the centre's favourites commands act on it.
+    void folderOpened(const QString& folder);
 
 private:
     void buildExhibitionTree();

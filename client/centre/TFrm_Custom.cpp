@@ -1,5 +1,6 @@
 #include "client/centre/TFrm_Custom.h"
 
+#include "client/centre/CentreTrees.h"
 #include "client/centre/CustomerListComposer.h"
 #include "client/core/Helpers.h"
 #include "client/core/Names.h"
@@ -222,10 +223,16 @@ TFrm_Custom::TFrm_Custom(WindowHost& host, QWidget* parent)
     connect(&m_cust, &db::Dataset::afterOpen, this, &TFrm_Custom::updateStatus);
     connect(&m_cust, &db::Dataset::afterRefresh, this, &TFrm_Custom::updateStatus);
     try {
+        m_trees->buildTrees();
         showRoot();
     } catch (const std::exception& e) {
         showError(e, this);
     }
+}
+
+void TFrm_Custom::rebuildGroupTree()
+{
+    m_trees->rebuildGroupTree();
 }
 
 TFrm_Custom::~TFrm_Custom()
@@ -249,11 +256,28 @@ void TFrm_Custom::buildLayout()
     m_split = new QSplitter(Qt::Horizontal, this);
     outer->addWidget(m_split);
 
-    // Panel6: the navigation trees (categories, exhibitions, favourites) go here; they hand
-    // their lists to showCustomerLists and their favourites folder to setFavouritesFolder.
+    // Panel6: the navigation trees; their double clicks hand over the lists, and the
+    // favourites tree the folder whose members the favourites commands act on.
     m_treePane = new QWidget(m_split);
     m_treePane->setObjectName(QStringLiteral("Panel6"));
-    new QVBoxLayout(m_treePane);
+    auto* treeLayout = new QVBoxLayout(m_treePane);
+    treeLayout->setContentsMargins(0, 0, 0, 0);
+    m_trees = new centre::CentreTrees(m_host, m_treePane);
+    treeLayout->addWidget(m_trees);
+    connect(m_trees, &centre::CentreTrees::listsRequested, this,
+            [this](const QString& mainSql, const QString& projectSql) {
+                try {
+                    showCustomerLists(mainSql,
+                                      projectSql.isEmpty() ? m_projectList.sql() : projectSql);
+                } catch (const std::exception& e) {
+                    showError(e, this);
+                }
+            });
+    connect(m_trees, &centre::CentreTrees::folderOpened, this, &TFrm_Custom::setFavouritesFolder);
+    connect(m_trees, &centre::CentreTrees::favouritesShownChanged, this, [this](bool shown) {
+        if (!shown)
+            setFavouritesFolder(QString());
+    });
     m_split->addWidget(m_treePane);
 
     auto* right = new QSplitter(Qt::Vertical, m_split);

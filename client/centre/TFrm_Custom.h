@@ -2,6 +2,7 @@
 
 #include "client/centre/TFrm_S_Cust.h"
 #include "client/core/CustomerViews.h"
+#include "client/customers/GroupTree.h"
 #include "common/db/Connection.h"
 #include "common/db/Dataset.h"
 
@@ -29,6 +30,8 @@ class WindowHost;
 
 namespace centre {
 
+class CentreTrees;
+
 // The favourites and branch writes of the centre, without widgets. Each is one transaction and
 // returns the number of rows it changed, so that a window reports success only when there was
 // something to change.
@@ -42,7 +45,10 @@ int unlinkBranch(db::Connection& conn, qint64 branchCode);
 // 客户信息: the customer information centre. The main list (the data module's Qry_Cust) and the
 // project-group list come from the list composer, a page at a time; the related-record tabs
 // follow the current customer through the data module.
-class TFrm_Custom : public QWidget, public CustomerCentreView, public CustomerListTarget
+class TFrm_Custom : public QWidget,
+                    public CustomerCentreView,
+                    public CustomerListTarget,
+                    public GroupTreeHolder
 {
     Q_OBJECT
 public:
@@ -79,6 +85,8 @@ public:
     QString filterExpression() const;
     // The favourites folder the navigation tree stands on; empty hides the favourites commands.
     void setFavouritesFolder(const QString& folder);
+    // The group window changed groups: the category tree is read again.
+    void rebuildGroupTree() override;
     QString favouritesFolder() const { return m_folder; }
 
     // The font colour of a main-list row and of the release-days cell (invalid: default).
@@ -111,6 +119,7 @@ private:
     db::Dataset m_projectList; // the window's own Qry_Cust
     QSplitter* m_split = nullptr;
     QWidget* m_treePane = nullptr;
+    centre::CentreTrees* m_trees = nullptr; // in Panel6
     QTabWidget* m_pageCust = nullptr;
     QTabWidget* m_pageContact = nullptr;
     ui::DataGrid* m_grid = nullptr;

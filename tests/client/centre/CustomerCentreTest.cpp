@@ -1,3 +1,4 @@
+#include "client/centre/CentreTrees.h"
 #include "client/centre/CentreWindows.h"
 #include "client/centre/TFrm_Custom.h"
 #include "client/centre/TFrm_S_Cust.h"
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTreeWidget>
 
 using namespace crm;
 using namespace crm::client;
@@ -164,6 +166,27 @@ TEST_P(CustomerCentre, FavouritesRemovalReportsOnlyWhatHappened)
     ports.answerNext(QMessageBox::Ok);
     window->emptyFavouritesFolder();
     EXPECT_NE(ports.lastText(), "客户退出收藏夹成功!");
+}
+
+TEST_P(CustomerCentre, TheTreesInPanel6FillTheListsAndArmTheFavouritesCommands)
+{
+    conn().exec("insert into T_CltStow (F_CltCode, F_Stow, F_User) values (1, 'A', '张三'), "
+                "(2, 'A', '张三'), (3, 'B', '李四')");
+    conn().exec("insert into T_Stow (F_Name, F_User) values ('A', '张三'), ('B', '李四')");
+    auto* trees = window->findChild<centre::CentreTrees*>();
+    ASSERT_NE(trees, nullptr);
+    EXPECT_EQ(trees->parentWidget()->objectName(), "Panel6");
+    trees->buildTrees();
+    QTreeWidgetItem* root = trees->favouritesTree()->topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->childCount(), 1); // only his own folder
+    const QSet<int> project = codes(window->projectList());
+    trees->favouritesDoubleClicked(root->child(0));
+    EXPECT_EQ(codes(cust()), (QSet<int>{1, 2}));
+    EXPECT_EQ(codes(window->projectList()), project); // the favourites leave it as it was
+    auto* out = window->customerMenu()->findChild<QAction*>("N_OutStow");
+    EXPECT_TRUE(out->isVisible());
+    EXPECT_TRUE(out->isEnabled());
 }
 
 TEST_P(CustomerCentre, CombinedSearchFillsBothLists)
