@@ -222,6 +222,8 @@ TFrm_Custom::TFrm_Custom(WindowHost& host, QWidget* parent)
     }
     connect(&m_cust, &db::Dataset::afterOpen, this, &TFrm_Custom::updateStatus);
     connect(&m_cust, &db::Dataset::afterRefresh, this, &TFrm_Custom::updateStatus);
+    // A customer the editor added is appended to the list without a new query.
+    connect(&m_cust, &db::Dataset::rowInserted, this, [this](int) { updateStatus(); });
     try {
         m_trees->buildTrees();
         showRoot();

@@ -92,6 +92,16 @@ TEST_P(CustomerCentre, OpensFromTheFrameWithTheClerksCustomersOnly)
     EXPECT_EQ(window->findChild<QTabWidget*>("Page_Contact")->count(), 13);
 }
 
+TEST_P(CustomerCentre, ACustomerAppendedByTheEditorIsCounted)
+{
+    conn().exec(
+        "insert into Custom (CustCode, Company, Category, F_Project, F_User, F_Custkind, "
+        "Trash) select 40, '新公司', Category, F_Project, F_User, F_Custkind, 0 from Custom "
+        "where CustCode=1");
+    ASSERT_TRUE(cust().refreshRow("CustCode", 40));
+    EXPECT_EQ(main->panelText(1), "当前共有 5 条客户记录");
+}
+
 TEST_P(CustomerCentre, MovingTheCurrentRowRecountsTheTabs)
 {
     conn().exec("insert into Contact (CustCode, Name) values (2, 'a'), (2, 'b')");
