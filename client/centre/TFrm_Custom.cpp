@@ -7,6 +7,7 @@
 #include "client/core/RecordKinds.h"
 #include "client/core/TFrm_Data.h"
 #include "client/core/WindowHost.h"
+#include "client/customers/BranchStore.h"
 #include "common/Clock.h"
 #include "common/SqlText.h"
 #include "common/ui/DataGrid.h"
@@ -74,17 +75,6 @@ int emptyFavourites(db::Connection& conn, const QString& folder, const QString& 
     db::Transaction transaction(conn);
     const int n = count(conn, where);
     conn.exec(QStringLiteral("delete from T_CltStow where ") + where);
-    transaction.commit();
-    return n;
-}
-
-int unlinkBranch(db::Connection& conn, qint64 branchCode)
-{
-    const QString where =
-        QStringLiteral(" where CustCode=%1 and FCustCode is not null").arg(sql::num(branchCode));
-    db::Transaction transaction(conn);
-    const int n = conn.scalar(QStringLiteral("select count(*) from Custom") + where).toInt();
-    conn.exec(QStringLiteral("update Custom set FCustCode=NULL,FCompany=NULL") + where);
     transaction.commit();
     return n;
 }
@@ -742,13 +732,18 @@ void TFrm_Custom::removeSelectedFromFavourites()
             ui::ShowMsg(QStringLiteral("选中的客户不在收藏夹中。"), ui::MsgWarning, this);
             return;
         }
-        showCustomerLists(centre::CustomerListComposer(m_host.session(), Clock::instance().today())
-                              .favouritesNode(m_folder),
-                          m_projectList.sql());
-        ui::ShowMsg(QStringLiteral("客户退出收藏夹成功!"), ui::MsgInfo, this);
+        favouritesChanged();
     } catch (const std::exception& e) {
         showError(e, this);
     }
+}
+
+void TFrm_Custom::favouritesChanged()
+{
+    showCustomerLists(centre::CustomerListComposer(m_host.session(), Clock::instance().today())
+                          .favouritesNode(m_folder),
+                      m_projectList.sql());
+    ui::ShowMsg(QStringLiteral("客户退出收藏夹成功!"), ui::MsgInfo, this);
 }
 
 void TFrm_Custom::emptyFavouritesFolder()
@@ -767,10 +762,7 @@ void TFrm_Custom::emptyFavouritesFolder()
             ui::ShowMsg(QStringLiteral("收藏夹中没有客户。"), ui::MsgWarning, this);
             return;
         }
-        showCustomerLists(centre::CustomerListComposer(m_host.session(), Clock::instance().today())
-                              .favouritesNode(m_folder),
-                          m_projectList.sql());
-        ui::ShowMsg(QStringLiteral("客户退出收藏夹成功!"), ui::MsgInfo, this);
+        favouritesChanged();
     } catch (const std::exception& e) {
         showError(e, this);
     }
@@ -789,16 +781,17 @@ void TFrm_Custom::unlinkCurrentBranch()
         return;
     const QVariant current = m_cust.field(QStringLiteral("CustCode"));
     try {
-        const int n = centre::unlinkBranch(
-            m_host.data().connection(), branches->field(QStringLiteral("CustCode")).toLongLong());
-        if (n == 0) {
+        const bool unlinked =
+            customers::unlinkBranch(m_host.data().connection(), current.toLongLong(),
+                                    branches->field(QStringLiteral("CustCode")).toLongLong());
+        if (!unlinked) {
             ui::ShowMsg(QStringLiteral("该分公司已被撤销或删除。"), ui::MsgWarning, this);
         }
         refreshMain();
         m_cust.locate(QStringLiteral("CustCode"), current); // stays on the first row if gone
         branches->close();
         branches->open();
-        if (n > 0)
+        if (unlinked)
             ui::ShowMsg(QStringLiteral("撤销分公司成功！"), ui::MsgInfo, this);
     } catch (const std::exception& e) {
         showError(e, this);

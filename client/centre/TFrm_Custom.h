@@ -32,13 +32,12 @@ namespace centre {
 
 class CentreTrees;
 
-// The favourites and branch writes of the centre, without widgets. Each is one transaction and
+// The favourites writes of the centre, without widgets. Each is one transaction and
 // returns the number of rows it changed, so that a window reports success only when there was
 // something to change.
 int removeFromFavourites(db::Connection& conn, const std::vector<qint64>& custCodes,
                          const QString& folder, const QString& user);
 int emptyFavourites(db::Connection& conn, const QString& folder, const QString& user);
-int unlinkBranch(db::Connection& conn, qint64 branchCode);
 
 } // namespace centre
 
@@ -102,6 +101,8 @@ public:
     QMenu* customerMenu() const { return m_custMenu; }
 
 private:
+    // The favourites folder lost members: the list shows it again and says so.
+    void favouritesChanged();
     void buildLayout();
     void buildRelatedTabs();
     void buildMenus();
