@@ -123,7 +123,7 @@ Refusal checkUnique(db::Connection& conn, const QVariantMap& values, qint64 code
         return {};
     QList<qint64> clash;
     // An empty key name (a name made only of stop words) matches nothing.
-    const QString key = conn.scalar("select RemoveKeyWords(" + conn.literal(name) + ")").toString();
+    const QString key = keyNameOf(conn, name);
     if (!key.trimmed().isEmpty())
         clash = codes(conn, QStringLiteral("select CustCode from Custom where F_Keyname=%1 and "
                                            "coalesce(F_Keyname,'')<>''")

@@ -29,7 +29,8 @@ QList<qint64> codes(db::Connection& conn, const QString& statement)
 
 QString keyNameOf(db::Connection& conn, const QString& name)
 {
-    return conn.scalar(QStringLiteral("select RemoveKeyWords(%1)").arg(sql::q(name))).toString();
+    return conn.scalar(QStringLiteral("select RemoveKeyWords(%1)").arg(conn.literal(name)))
+        .toString();
 }
 
 QList<qint64> nameDuplicates(db::Connection& conn, const QString& name, const DuplicateScope& scope,
