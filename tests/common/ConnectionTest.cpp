@@ -8,10 +8,12 @@
 #include <QTcpServer>
 #include <QtEndian>
 
+#include <QThread>
 #include <atomic>
 #include <cmath>
 #include <mutex>
-#include <thread>
+
+#include <memory>
 
 #include <sqlite3.h>
 
@@ -131,9 +133,12 @@ TEST(Connection, ConcurrentSqliteWritersWaitInsteadOfFailing)
             }
         }
     };
-    std::thread a(writer, 1), b(writer, 2);
-    a.join();
-    b.join();
+    // Qt's own threads: database connections made in adopted threads can hang the exit.
+    std::unique_ptr<QThread> a(QThread::create(writer, 1)), b(QThread::create(writer, 2));
+    a->start();
+    b->start();
+    a->wait();
+    b->wait();
     EXPECT_EQ(failures.load(), 0) << errors.join("\n").left(500).toStdString();
     Connection c;
     ASSERT_TRUE(c.open(db.settings()));

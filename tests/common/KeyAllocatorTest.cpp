@@ -4,9 +4,11 @@
 
 #include <QSet>
 
+#include <QThread>
 #include <atomic>
 #include <mutex>
-#include <thread>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -149,9 +151,12 @@ TEST_P(KeyAllocatorTest, TwoConnectionsAddingAtOnceGetDistinctCodes)
             }
         }
     };
-    std::thread a(writer, 1), b(writer, 2);
-    a.join();
-    b.join();
+    // Qt's own threads: database connections made in adopted threads can hang the exit.
+    std::unique_ptr<QThread> a(QThread::create(writer, 1)), b(QThread::create(writer, 2));
+    a->start();
+    b->start();
+    a->wait();
+    b->wait();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').left(500).toStdString();
     EXPECT_EQ(codes.size(), 2 * kPerWriter);
     EXPECT_EQ(QSet<qint64>(codes.begin(), codes.end()).size(), 2 * kPerWriter);

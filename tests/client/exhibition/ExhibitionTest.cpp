@@ -21,7 +21,10 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <QThread>
 #include <atomic>
+
+#include <memory>
 #include <thread>
 
 using namespace crm;
@@ -227,9 +230,10 @@ TEST_P(Exhibitions, TwoClientsAddingOneNameAtOnceMakeOneRow)
     std::atomic<int> refused{0};
     std::atomic<int> failed{0};
     constexpr int kClients = 4;
-    std::vector<std::thread> clients;
+    // Qt's own threads: database connections made in adopted threads can hang the exit.
+    std::vector<std::unique_ptr<QThread>> clients;
     for (int i = 0; i < kClients; ++i)
-        clients.emplace_back([&] {
+        clients.emplace_back(QThread::create([&] {
             db::Connection c;
             if (!c.open(s)) {
                 ++failed;
@@ -251,9 +255,11 @@ TEST_P(Exhibitions, TwoClientsAddingOneNameAtOnceMakeOneRow)
             } catch (const std::exception&) {
                 ++failed;
             }
-        });
-    for (std::thread& t : clients)
-        t.join();
+        }));
+    for (auto& t : clients)
+        t->start();
+    for (auto& t : clients)
+        t->wait();
     EXPECT_EQ(failed, 0);
     EXPECT_EQ(refused, kClients - 1);
     EXPECT_EQ(count("select count(*) from T_Exhibition where ExhibitionName='2026春展'"), 1);
