@@ -1,6 +1,7 @@
 #include "client/centre/CustomerListComposer.h"
 
 #include "client/customers/CustomerSearch.h"
+#include "client/customers/DuplicateChecks.h"
 #include "common/SqlText.h"
 
 #include <QRegularExpression>
@@ -271,6 +272,12 @@ QString CustomerListComposer::quickFind(CustomerList list, const QString& column
         bool ok = false;
         const qint64 code = value.trimmed().toLongLong(&ok);
         cond = ok ? col + QLatin1Char('=') + sql::num(code) : QStringLiteral("1=0");
+    } else if (m_indexed && !contactColumn && col.compare(QStringLiteral("Company"),
+                                                           Qt::CaseInsensitive) == 0) {
+        cond = customers::substringCondition(*m_indexed, customers::companyNames(), value);
+    } else if (m_indexed && contactColumn &&
+               col.compare(QStringLiteral("Name"), Qt::CaseInsensitive) == 0) {
+        cond = customers::substringCondition(*m_indexed, customers::contactNames(), value);
     } else {
         cond = containsClause(col, value);
     }

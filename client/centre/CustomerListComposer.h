@@ -100,9 +100,14 @@ public:
 
     const SessionContext& session() const { return m_session; }
 
+    // With the connection's engine known, the quick find by company or contact name looks its
+    // text up in the trigram index instead of scanning the table.
+    void useSubstringIndex(const db::Connection& conn) { m_indexed = &conn; }
+
 private:
     const SessionContext& m_session;
     QDate m_today;
+    const db::Connection* m_indexed = nullptr;
 };
 
 // The session's category list ("01,0102") as quoted literals.
