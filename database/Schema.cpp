@@ -14,7 +14,7 @@ namespace crm::database {
 
 namespace {
 
-constexpr int kCurrentVersion = 5;
+constexpr int kCurrentVersion = 6;
 
 // The key name: every stop word removed, longest first so that "有限责任公司" goes before
 // "公司" can split it, then blanks trimmed. Matches the function the SQLite connection

@@ -61,6 +61,13 @@ ColumnDef blob(const char* n)
     return col(n, ColumnKind::Blob);
 }
 
+// A column a later migration adds to an existing table.
+ColumnDef since(ColumnDef c, int version)
+{
+    c.sinceVersion = version;
+    return c;
+}
+
 TableDef table(const char* name, QList<ColumnDef> columns, int since = 1)
 {
     return TableDef{QString::fromLatin1(name), std::move(columns), since};
@@ -106,7 +113,9 @@ QList<TableDef> buildTables()
                 text("postcode", 10), text("tel", 50), text("fax", 50), integer("F_Day", "0"),
                 flag("F_UseExhibit"), flag("F_UseHuikan"), flag("F_UseCommunion"),
                 flag("F_UsePerson"), flag("F_UseExhibitTool"), flag("F_UseBuild"),
-                flag("F_UseHotel"), flag("F_UseOtherconfirm"), flag("F_UseFinance")});
+                flag("F_UseHotel"), flag("F_UseOtherconfirm"), flag("F_UseFinance"),
+                // Days before the release job's hand-over from which the centre warns.
+                since(integer("F_ReleaseWarnDays", "7"), 6)});
     t << table("T_MustField", {key("F_ID"), text("F_FormName", 50), text("F_FieldControl", 50),
                                text("F_FieldMean", 50), flag("F_IFMustWrite"),
                                flag("F_IsShow", "1"), integer("F_TabOrder", "0")});

@@ -2,6 +2,7 @@
 
 #include "client/centre/CentreTrees.h"
 #include "client/centre/CustomerListComposer.h"
+#include "client/centre/QuickFind.h"
 #include "client/core/Helpers.h"
 #include "client/core/Names.h"
 #include "client/core/RecordKinds.h"
@@ -15,18 +16,24 @@
 #include "common/ui/Ports.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
 #include <QSqlQuery>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -156,6 +163,31 @@ void addColumns(ui::DataGrid& grid, const QString& columns, bool sortable)
     }
 }
 
+// Runs a function for one key pressed in the watched widget, and swallows the key.
+class KeyFilter : public QObject
+{
+public:
+    KeyFilter(int key, std::function<void()> run, QObject* parent)
+        : QObject(parent), m_key(key), m_run(std::move(run))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == m_key &&
+            static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+            m_run();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    int m_key;
+    std::function<void()> m_run;
+};
+
 // Draws the release-days cell in the window's warning colour.
 class ReleaseDaysDelegate : public QStyledItemDelegate
 {
@@ -194,7 +226,22 @@ TFrm_Custom::TFrm_Custom(WindowHost& host, QWidget* parent)
     buildRelatedTabs();
     buildMenus();
     fillCustomerTypes();
+    applyRightsToTabs();
     m_host.data().setCentre(this);
+    try {
+        const QVariant days = m_host.data().connection().scalar(
+            QStringLiteral("select max(F_ReleaseWarnDays) from Info"));
+        if (!days.isNull())
+            m_releaseWarnDays = days.toInt();
+    } catch (const std::exception& e) {
+        showError(e, this);
+    }
+    if (m_host.session().onlyManagesExhibition) {
+        // The exhibition browser: no top bar, the text filter instead of the filter bar.
+        m_topBar->hide();
+        m_filterBar->hide();
+        m_stringBar->show();
+    }
 
     // The detail lists take their statements from the data module; they are opened here so
     // that the first current customer fills the tabs.
@@ -245,6 +292,8 @@ void TFrm_Custom::buildLayout()
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(buildTopBar());
     m_split = new QSplitter(Qt::Horizontal, this);
     outer->addWidget(m_split);
 
@@ -320,6 +369,8 @@ void TFrm_Custom::buildLayout()
     filterLayout->addWidget(m_selectAll);
     filterLayout->addStretch();
     mineLayout->addWidget(filter);
+    m_filterBar = filter;
+    mineLayout->addWidget(buildStringFilter(mine));
 
     m_grid = new ui::DataGrid(mine);
     m_grid->setObjectName(QStringLiteral("Grid_Cust"));
@@ -366,6 +417,9 @@ void TFrm_Custom::buildLayout()
     });
     connect(m_grid, &ui::DataGrid::selectionChanged, this, &TFrm_Custom::updateStatus);
     connect(m_grid, &ui::DataGrid::rowDoubleClicked, this, &TFrm_Custom::openCurrentCustomer);
+    addDeleteKey(m_grid, QLatin1String(names::DelCust));
+    connect(m_grid, &ui::DataGrid::sortMarkersChanged, this,
+            [this] { ui::ApplyGridSort(*m_grid, m_cust); });
     connect(m_grid, &ui::DataGrid::entered, this, [this] {
         m_host.retargetToolBar(RecordKind::Customer);
         updateStatus();
@@ -395,10 +449,16 @@ void TFrm_Custom::buildRelatedTabs()
         m_captions[QLatin1String(t.tab)] = QString::fromUtf8(kind->tab.label);
         const RecordKind rk = kind->kind;
         const RecordKindInfo* info = kind;
+        connect(grid, &ui::DataGrid::sortMarkersChanged, this, [grid] {
+            if (db::Dataset* ds = grid->dataset())
+                ui::ApplyGridSort(*grid, *ds);
+        });
         if (info->hasCommands()) {
             connect(grid, &ui::DataGrid::entered, this, [this, rk] { m_host.retargetToolBar(rk); });
             connect(grid, &ui::DataGrid::rowDoubleClicked, this,
                     [this, info] { runHostAction(QLatin1String(info->edit.name)); });
+            if (info->del.name)
+                addDeleteKey(grid, QLatin1String(info->del.name));
             auto* menu = new QMenu(grid);
             for (const RecordCommandName* c : {&info->add, &info->edit, &info->del})
                 if (QAction* a = c->name ? hostAction(QLatin1String(c->name)) : nullptr)
@@ -412,6 +472,10 @@ void TFrm_Custom::buildRelatedTabs()
             grid->setColumnFooter(0, ui::FooterKind::Text, QStringLiteral("记录总数："));
             grid->setColumnFooter(1, ui::FooterKind::Count);
             auto* menu = new QMenu(grid);
+            auto* link = menu->addAction(QStringLiteral("增加分公司"));
+            link->setObjectName(QStringLiteral("N_AddFCust"));
+            connect(link, &QAction::triggered, this, &TFrm_Custom::addBranches);
+            connect(grid, &ui::DataGrid::rowDoubleClicked, this, &TFrm_Custom::openBranch);
             auto* unlink = menu->addAction(QStringLiteral("撤消分公司"));
             unlink->setObjectName(QStringLiteral("N_DelFCust"));
             connect(unlink, &QAction::triggered, this, &TFrm_Custom::unlinkCurrentBranch);
@@ -427,6 +491,13 @@ QAction* TFrm_Custom::hostAction(const QString& name) const
     } catch (const std::out_of_range&) {
         return nullptr; // a command the frame does not have
     }
+}
+
+void TFrm_Custom::addDeleteKey(ui::DataGrid* grid, const QString& actionName)
+{
+    // The Delete key runs the record kind's delete command, when the user may run it.
+    grid->view()->installEventFilter(new KeyFilter(
+        Qt::Key_Delete, [this, actionName] { runHostAction(actionName); }, grid));
 }
 
 void TFrm_Custom::runHostAction(const QString& name)
@@ -539,6 +610,7 @@ void TFrm_Custom::rebuildCustomerColumns()
             ui::GridColumn c;
             c.field = QStringLiteral("F_ReleaseDays");
             c.title = QStringLiteral("距释放天数");
+            c.titleButton = true;
             m_grid->addColumn(c);
         }
         if (m_contactGrid)
@@ -702,7 +774,7 @@ QColor TFrm_Custom::releaseDaysColor(int row) const
     const int i = m_cust.fieldIndex(QStringLiteral("F_ReleaseDays"));
     if (i < 0 || row < 0 || row >= m_cust.recordCount() || m_cust.isNullAt(row, i))
         return {};
-    return m_cust.valueAt(row, i).toInt() <= kReleaseWarningDays ? QColor(Qt::red) : QColor();
+    return m_cust.valueAt(row, i).toInt() <= m_releaseWarnDays ? QColor(Qt::red) : QColor();
 }
 
 void TFrm_Custom::setFavouritesFolder(const QString& folder)
@@ -817,6 +889,331 @@ void TFrm_Custom::openCurrentCustomer()
             showError(e, this);
         }
     }
+}
+
+QWidget* TFrm_Custom::buildTopBar()
+{
+    m_topBar = new QWidget(this);
+    m_topBar->setObjectName(QStringLiteral("Panel_QuickFind"));
+    auto* l = new QHBoxLayout(m_topBar);
+    l->setContentsMargins(4, 2, 4, 2);
+
+    m_paneToggle = new QToolButton(m_topBar);
+    m_paneToggle->setObjectName(QStringLiteral("SpeedButton1"));
+    m_paneToggle->setText(QStringLiteral("◧"));
+    m_paneToggle->setToolTip(QStringLiteral("显示/隐藏下面树形查询框"));
+    connect(m_paneToggle, &QToolButton::clicked, this, [this] {
+        QList<int> sizes = m_split->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        const int pane = sizes.value(0) > 0 ? 0 : 153;
+        m_split->setSizes({pane, std::max(0, total - pane)});
+    });
+    l->addWidget(m_paneToggle);
+
+    m_awoke = new QCheckBox(QStringLiteral("每日提醒"), m_topBar);
+    m_awoke->setObjectName(QStringLiteral("CB_Awoke"));
+    l->addWidget(m_awoke);
+    m_awokeDate = new QDateEdit(m_topBar);
+    m_awokeDate->setObjectName(QStringLiteral("D_Awokedate"));
+    m_awokeDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_awokeDate->setCalendarPopup(true);
+    m_awokeDate->hide();
+    l->addWidget(m_awokeDate);
+    connect(m_awoke, &QCheckBox::clicked, this, &TFrm_Custom::setDailyView);
+    connect(m_awokeDate, &QDateEdit::dateChanged, this, [this](const QDate& day) {
+        if (m_awoke->isChecked())
+            showDailyView(day);
+    });
+
+    m_repeat = new QCheckBox(QStringLiteral("查看重复客户库"), m_topBar);
+    m_repeat->setObjectName(QStringLiteral("Check_Repeat"));
+    const SessionContext& s = m_host.session();
+    m_repeat->setVisible(s.right(8) || s.roleName == QStringLiteral("超级管理员"));
+    connect(m_repeat, &QCheckBox::clicked, this, &TFrm_Custom::setPoolView);
+    l->addWidget(m_repeat);
+    l->addSpacing(12);
+
+    m_option = new QComboBox(m_topBar);
+    m_option->setObjectName(QStringLiteral("Combo_Type"));
+    for (const centre::QuickFindOption& o : centre::quickFindOptions())
+        m_option->addItem(o.caption);
+    m_option->setCurrentIndex(centre::kQuickFindCompany);
+    // A heading only groups the options: choosing it chooses the option after it.
+    connect(m_option, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0 && centre::quickFindOptions().value(index).heading)
+            m_option->setCurrentIndex(index + 1);
+    });
+    l->addWidget(m_option);
+    l->addWidget(new QLabel(QStringLiteral("包含"), m_topBar));
+    m_key = new QLineEdit(m_topBar);
+    m_key->setObjectName(QStringLiteral("Edit_Key"));
+    m_key->setMinimumWidth(180);
+    connect(m_key, &QLineEdit::returnPressed, this, [this] { quickFind(); });
+    l->addWidget(m_key);
+    m_find = new QPushButton(QStringLiteral("查找"), m_topBar);
+    m_find->setObjectName(QStringLiteral("Btn_S_Cust"));
+    m_find->setToolTip(QStringLiteral("快速查找"));
+    m_find->setAutoDefault(false);
+    connect(m_find, &QPushButton::clicked, this, [this] { quickFind(); });
+    l->addWidget(m_find);
+    l->addStretch();
+    return m_topBar;
+}
+
+QWidget* TFrm_Custom::buildStringFilter(QWidget* parent)
+{
+    m_stringBar = new QWidget(parent);
+    m_stringBar->setObjectName(QStringLiteral("Panel_StringFilter"));
+    auto* l = new QHBoxLayout(m_stringBar);
+    l->setContentsMargins(4, 2, 4, 2);
+    m_fuzzy = new QCheckBox(QStringLiteral("模糊筛选"), m_stringBar);
+    m_fuzzy->setObjectName(QStringLiteral("CheckBox1"));
+    m_filterText = new QLineEdit(m_stringBar);
+    m_filterText->setObjectName(QStringLiteral("Edit_Filter"));
+    m_filterText->setToolTip(
+        QStringLiteral("可以输入客户名称、地址、电话、传真、EMAIL、网址等筛选客户"));
+    m_filterText->setMinimumWidth(240);
+    m_filterText->setEnabled(false);
+    m_filterButton = new QPushButton(QStringLiteral("筛选(&F)"), m_stringBar);
+    m_filterButton->setObjectName(QStringLiteral("BitBtn_Filter"));
+    m_filterButton->setEnabled(false);
+    m_filterButton->setAutoDefault(false);
+    l->addWidget(m_fuzzy);
+    l->addWidget(m_filterText);
+    l->addWidget(m_filterButton);
+    l->addStretch();
+    connect(m_fuzzy, &QCheckBox::toggled, this, [this](bool on) {
+        m_filterText->setEnabled(on);
+        m_filterButton->setEnabled(on);
+        if (!on) {
+            m_filterText->clear();
+            applyStringFilter();
+        }
+    });
+    connect(m_filterButton, &QPushButton::clicked, this, &TFrm_Custom::applyStringFilter);
+    connect(m_filterText, &QLineEdit::returnPressed, this, &TFrm_Custom::applyStringFilter);
+    m_stringBar->hide();
+    return m_stringBar;
+}
+
+QString TFrm_Custom::stringFilterExpression(const QString& text)
+{
+    const QString k = text.trimmed();
+    if (k.isEmpty())
+        return {};
+    // The filter's like knows no escape: a typed % or * stays a wildcard, a quote is doubled.
+    const QString pattern = sql::q(QLatin1Char('%') + k + QLatin1Char('%'));
+    QStringList parts;
+    for (const char* column : {"Company", "Address", "Tel", "Fax", "Email", "Url"})
+        parts << QStringLiteral("(%1 like %2)").arg(QLatin1String(column), pattern);
+    return parts.join(QStringLiteral(" or "));
+}
+
+void TFrm_Custom::applyStringFilter()
+{
+    try {
+        m_cust.setFilter(stringFilterExpression(m_filterText->text()));
+    } catch (const std::exception& e) {
+        showError(e, this);
+    }
+    m_grid->clearSelection();
+    updateStatus();
+}
+
+void TFrm_Custom::resetFilters()
+{
+    m_resetting = true;
+    m_ownerGroup->button(0)->setChecked(true);
+    m_reviewGroup->button(0)->setChecked(true);
+    m_custType->setCurrentIndex(-1);
+    m_resetting = false;
+    applyFilter();
+}
+
+void TFrm_Custom::afterNewLists(bool rebuildColumns)
+{
+    if (rebuildColumns)
+        rebuildCustomerColumns();
+    if (m_pageCust->currentIndex() == 0 && isVisible())
+        m_grid->setFocus();
+    updateStatus();
+}
+
+bool TFrm_Custom::quickFindBy(int option, const QString& key)
+{
+    m_option->setCurrentIndex(option);
+    m_key->setText(key);
+    return quickFind();
+}
+
+bool TFrm_Custom::quickFind()
+{
+    db::Connection& conn = m_host.data().connection();
+    const int option = m_option->currentIndex();
+    const QString key = m_key->text();
+    try {
+        if (const auto refusal = centre::checkQuickFind(conn, option, key)) {
+            ui::messageBox(this, QStringLiteral("提醒"), refusal->message,
+                           QMessageBox::Information);
+            if (refusal->focus == centre::QuickFindFocus::Option)
+                m_option->setFocus();
+            else if (refusal->focus == centre::QuickFindFocus::Edit)
+                m_key->setFocus();
+            return false;
+        }
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_find->setEnabled(false);
+        m_awoke->setChecked(false);
+        m_awokeDate->hide();
+        const centre::QuickFindLists lists =
+            centre::quickFindLists(conn, m_host.session(), Clock::instance().today(), option, key);
+        showCustomerLists(lists.main, lists.project);
+    } catch (const std::exception& e) {
+        m_find->setEnabled(true);
+        if (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+        showError(e, this);
+        return false;
+    }
+    resetFilters();
+    afterNewLists(true);
+    m_find->setEnabled(true);
+    QApplication::restoreOverrideCursor();
+    return true;
+}
+
+void TFrm_Custom::setDailyView(bool on)
+{
+    m_awoke->setChecked(on);
+    m_awokeDate->setVisible(on);
+    if (on) {
+        const QDate today = Clock::instance().today();
+        if (m_awokeDate->date() != today)
+            m_awokeDate->setDate(today); // shows the day through dateChanged
+        else
+            showDailyView(today);
+        return;
+    }
+    // Off: an empty list, whatever it showed before.
+    try {
+        openList(m_cust,
+                 centre::CustomerListComposer::selectHead(Clock::instance().today()) +
+                     QStringLiteral(" where 1=0"),
+                 &m_mainCapped);
+    } catch (const std::exception& e) {
+        showError(e, this);
+    }
+    afterNewLists(true);
+}
+
+void TFrm_Custom::showDailyView(const QDate& day)
+{
+    if (!day.isValid())
+        return;
+    try {
+        openList(m_cust,
+                 centre::CustomerListComposer(m_host.session(), Clock::instance().today())
+                     .dailyView(day),
+                 &m_mainCapped);
+    } catch (const std::exception& e) {
+        showError(e, this);
+    }
+    afterNewLists(true);
+}
+
+void TFrm_Custom::setPoolView(bool on)
+{
+    m_repeat->setChecked(on);
+    const centre::CustomerListComposer composer(m_host.session(), Clock::instance().today());
+    try {
+        openList(m_cust,
+                 on ? composer.poolView()
+                    : centre::CustomerListComposer::selectHead(Clock::instance().today()) +
+                          QStringLiteral(" where 1=0"),
+                 &m_mainCapped);
+    } catch (const std::exception& e) {
+        showError(e, this);
+    }
+    afterNewLists(false);
+}
+
+void TFrm_Custom::addBranches()
+{
+    if (!m_cust.isOpen() || m_cust.isEmpty()) {
+        ui::messageBox(this, QStringLiteral("警示信息"), QStringLiteral("请选择母公司！"),
+                       QMessageBox::Warning);
+        return;
+    }
+    const qint64 parent = m_cust.field(QStringLiteral("CustCode")).toLongLong();
+    const QString company = m_cust.field(QStringLiteral("Company")).toString();
+    try {
+        m_host.windows().pickers().customer(m_host,
+                                            {.branchParent = parent, .branchParentName = company});
+        m_cust.locate(QStringLiteral("CustCode"), parent);
+        db::Dataset* branches = m_branchGrid ? m_branchGrid->dataset() : nullptr;
+        if (branches) {
+            branches->close();
+            branches->open();
+        }
+    } catch (const std::exception& e) {
+        showError(e, this);
+    }
+}
+
+void TFrm_Custom::openBranch()
+{
+    db::Dataset* branches = m_branchGrid ? m_branchGrid->dataset() : nullptr;
+    if (!branches || !branches->isOpen() || branches->isEmpty())
+        return;
+    const QString code = branches->field(QStringLiteral("CustCode")).toString();
+    if (quickFindBy(centre::kQuickFindCustCode, code) && !m_cust.isEmpty())
+        openCurrentCustomer();
+}
+
+void TFrm_Custom::applyRightsToTabs()
+{
+    // Each tab needs its right, most need their service module, and the exhibitor services
+    // need the exhibitors shown (展商 ticked in the main window).
+    struct TabRule
+    {
+        const char* tab;
+        int right;
+        int module; // -1: none
+        bool exhibitors;
+    };
+    static const TabRule rules[] = {
+        {"Tab_Contact", 21, -1, false},   {"Tab_Schedule", 41, -1, false},
+        {"Tab_Exhibit", 23, 0, false},    {"Tab_HuiKan", 24, 1, true},
+        {"Tab_Person", 48, 3, true},      {"Tab_Communion", 25, 2, false},
+        {"Tab_ExhibitTool", 26, 4, true}, {"Tab_Build", 49, 5, true},
+        {"Tab_Hotel", 27, 6, true},       {"Tab_Other", 50, 7, true},
+        {"Tab_Finance", 28, 8, true},
+    };
+    const SessionContext& s = m_host.session();
+    const bool exhibitors =
+        s.custKindFilter.simplified()
+            .remove(QLatin1Char(' '))
+            .compare(QStringLiteral("andF_Custkind=1"), Qt::CaseInsensitive) != 0;
+    for (int i = 0; i < m_pageContact->count(); ++i) {
+        const QString name = m_pageContact->widget(i)->objectName();
+        for (const TabRule& r : rules) {
+            if (name != QLatin1String(r.tab))
+                continue;
+            const bool visible = s.right(r.right) &&
+                                 (r.module < 0 || s.modules[size_t(r.module)]) &&
+                                 (!r.exhibitors || exhibitors);
+            m_pageContact->setTabVisible(i, visible);
+        }
+    }
+}
+
+void TFrm_Custom::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_pageCust->currentIndex() == 0)
+        m_grid->setFocus();
+    if (m_topBar->isVisibleTo(this))
+        m_key->setFocus();
 }
 
 } // namespace crm::client

@@ -16,7 +16,11 @@ class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QDateEdit;
+class QLineEdit;
 class QMenu;
+class QPushButton;
+class QToolButton;
 class QSplitter;
 class QTabWidget;
 
@@ -53,7 +57,8 @@ class TFrm_Custom : public QWidget,
 public:
     // Rows read per list; the status line says when the selection holds more.
     static constexpr int kPageRows = 1000;
-    // Customers this close to being handed to all salesmen are shown in the warning colour.
+    // Customers this close to being handed to all salesmen are shown in the warning colour,
+    // unless the system settings name another number of days.
     static constexpr int kReleaseWarningDays = 7;
 
     explicit TFrm_Custom(WindowHost& host, QWidget* parent = nullptr);
@@ -100,10 +105,35 @@ public:
 
     QMenu* customerMenu() const { return m_custMenu; }
 
+    // The top bar. quickFind searches with the chosen option and typed value and returns whether
+    // the lists were replaced; quickFindBy presets both first.
+    bool quickFind();
+    bool quickFindBy(int option, const QString& key);
+    // 每日提醒: the customers with the user's reminders on that day; off empties the list.
+    void setDailyView(bool on);
+    void showDailyView(const QDate& day);
+    // 查看重复客户库: the customers marked as duplicates of the user's project group.
+    void setPoolView(bool on);
+    // The filter bar back to 所有 and no customer type (after every new list query).
+    void resetFilters();
+    // 模糊筛选 of the exhibition browser: text anywhere in name, address, phone, fax, e-mail or
+    // site; empty removes the filter.
+    void applyStringFilter();
+    static QString stringFilterExpression(const QString& text);
+    int releaseWarningDays() const { return m_releaseWarnDays; }
+    // 增加分公司 and the double click on a branch row.
+    void addBranches();
+    void openBranch();
+
 private:
     // The favourites folder lost members: the list shows it again and says so.
     void favouritesChanged();
     void buildLayout();
+    QWidget* buildTopBar();
+    QWidget* buildStringFilter(QWidget* parent);
+    void applyRightsToTabs();
+    void afterNewLists(bool rebuildColumns);
+    void showEvent(QShowEvent* event) override;
     void buildRelatedTabs();
     void buildMenus();
     void openList(db::Dataset& list, const QString& sql, bool* capped);
@@ -114,6 +144,7 @@ private:
     void rebuildCustomerColumns();
     QAction* hostAction(const QString& name) const;
     void runHostAction(const QString& name);
+    void addDeleteKey(ui::DataGrid* grid, const QString& actionName);
 
     WindowHost& m_host;
     db::Dataset& m_cust;
@@ -132,6 +163,20 @@ private:
     QComboBox* m_custType = nullptr;
     QCheckBox* m_selectAll = nullptr;
     QMenu* m_custMenu = nullptr;
+    QWidget* m_topBar = nullptr; // Panel_QuickFind
+    QToolButton* m_paneToggle = nullptr;
+    QCheckBox* m_awoke = nullptr;     // CB_Awoke
+    QDateEdit* m_awokeDate = nullptr; // D_Awokedate
+    QCheckBox* m_repeat = nullptr;    // Check_Repeat
+    QComboBox* m_option = nullptr;    // Combo_Type
+    QLineEdit* m_key = nullptr;       // Edit_Key
+    QPushButton* m_find = nullptr;    // Btn_S_Cust
+    QWidget* m_filterBar = nullptr;   // Panel_Filter
+    QWidget* m_stringBar = nullptr;   // Panel_StringFilter
+    QCheckBox* m_fuzzy = nullptr;     // CheckBox1
+    QLineEdit* m_filterText = nullptr;
+    QPushButton* m_filterButton = nullptr;
+    int m_releaseWarnDays = kReleaseWarningDays;
     QAction* m_removeStow = nullptr;
     QAction* m_emptyStow = nullptr;
     QMap<QString, QString> m_captions;

@@ -103,6 +103,8 @@ const ui::BindingTable& TFrm_Softinfo::companyBindings()
              QStringLiteral("传真")},
             {QStringLiteral("Edit_Day"), QStringLiteral("F_Day"), BindKind::Int, 0,
              QStringLiteral("默认联系客户的周期")},
+            {QStringLiteral("Edit_ReleaseWarnDays"), QStringLiteral("F_ReleaseWarnDays"),
+             BindKind::Int, 0, QStringLiteral("释放提醒天数")},
         };
         for (int i = 0; i < kModuleCount; ++i) {
             const QString column = QString::fromLatin1(moduleColumns()[size_t(i)]);
@@ -184,6 +186,14 @@ void TFrm_Softinfo::buildLayout()
     cycle->addWidget(new QLabel(QStringLiteral("默认联系客户的周期：")));
     cycle->addWidget(m_day);
     cycle->addWidget(new QLabel(QStringLiteral("天(0为不启用)")));
+    cycle->addSpacing(24);
+    // How early the customer centre warns that a customer is about to be handed over.
+    auto* warn = new QSpinBox;
+    warn->setObjectName(QStringLiteral("Edit_ReleaseWarnDays"));
+    warn->setRange(0, 999);
+    cycle->addWidget(new QLabel(QStringLiteral("释放前提醒：")));
+    cycle->addWidget(warn);
+    cycle->addWidget(new QLabel(QStringLiteral("天")));
     cycle->addStretch();
 
     auto* companyBox = new QVBoxLayout(company);

@@ -11,7 +11,9 @@
 #include "tests/client/support/FrameTest.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -19,6 +21,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTest>
 #include <QTreeWidget>
 
 using namespace crm;
@@ -223,6 +227,14 @@ TEST_P(CustomerCentre, ReleaseDaysWarnWithinAWeek)
     EXPECT_FALSE(window->releaseDaysColor(row(2)).isValid());
     EXPECT_FALSE(window->releaseDaysColor(row(3)).isValid()); // shared with all: never
     EXPECT_GE(window->customerGrid()->columnOfField("F_ReleaseDays"), 0);
+    // The settings name another number of days: five left is no longer a warning.
+    conn().exec("update Info set F_ReleaseWarnDays=3");
+    main->closeChildWindows();
+    processDeletes();
+    main->showCentre();
+    window = dynamic_cast<TFrm_Custom*>(data->centre());
+    EXPECT_EQ(window->releaseWarningDays(), 3);
+    EXPECT_FALSE(window->releaseDaysColor(row(1)).isValid());
     window->resize(1000, 600);
     window->grab().save("/tmp/centre.png");
 }
@@ -273,6 +285,182 @@ TEST_P(CustomerCentre, HostileFolderNamesAreTextOnly)
         EXPECT_EQ(centre::removeFromFavourites(conn(), {1}, folder, "张三"), 0);
         EXPECT_EQ(scalar("select count(*) from T_CltStow"), 1) << folder.toStdString();
     }
+}
+
+// The top bar: a refused value leaves the lists, a found one replaces both and resets the
+// filters; the daily view shows the user's reminders of the day.
+TEST_P(CustomerCentre, QuickFindAndTheDailyView)
+{
+    auto* option = window->findChild<QComboBox*>("Combo_Type");
+    auto* key = window->findChild<QLineEdit*>("Edit_Key");
+    auto* find = window->findChild<QPushButton*>("Btn_S_Cust");
+    auto* awoke = window->findChild<QCheckBox*>("CB_Awoke");
+    ASSERT_TRUE(option && key && find && awoke);
+    EXPECT_EQ(option->currentText(), "公司名称");
+    EXPECT_EQ(find->toolTip(), "快速查找");
+    // A heading chooses the option after it.
+    emit option->activated(8);
+    EXPECT_EQ(option->currentText(), "姓名");
+    option->setCurrentIndex(2);
+
+    key->setText("甲");
+    find->click();
+    EXPECT_EQ(ports.lastText(), "查询条件应不少于2个汉字或4个字母数字!");
+    EXPECT_EQ(ports.shown.back().caption, "提醒");
+    EXPECT_EQ(codes(cust()), (QSet<int>{1, 2, 3, 7}));
+
+    window->findChild<QRadioButton*>("RadioGroup2_1")->click();
+    awoke->click();
+    key->setText("丙公司");
+    emit key->returnPressed();
+    EXPECT_EQ(codes(cust()), QSet<int>{3});
+    EXPECT_EQ(codes(window->projectList()), QSet<int>{3});
+    EXPECT_TRUE(window->findChild<QRadioButton*>("RadioGroup2_0")->isChecked());
+    EXPECT_TRUE(cust().filter().isEmpty());
+    EXPECT_FALSE(awoke->isChecked());
+    EXPECT_TRUE(find->isEnabled());
+    EXPECT_EQ(main->panelText(1), "当前共有 1 条客户记录");
+
+    // Reminders of 张三 on the pinned day: also a customer he does not own, never the bin.
+    conn().exec("insert into T_Schedule (CustCode, F_User, Awoke, AwokeDate, StartDate) values "
+                "(4, '张三', 1, '2026-03-10', '2026-03-01'), (5, '张三', 1, '2026-03-10', "
+                "'2026-03-01'), (1, '张三', 1, '2026-03-11', '2026-03-01')");
+    awoke->click();
+    auto* day = window->findChild<QDateEdit*>("D_Awokedate");
+    EXPECT_TRUE(day->isVisibleTo(window));
+    EXPECT_EQ(day->date(), clock.today());
+    EXPECT_EQ(codes(cust()), QSet<int>{4});
+    day->setDate(QDate(2026, 3, 11));
+    EXPECT_EQ(codes(cust()), QSet<int>{1});
+    // Unchecking empties the list, whatever it showed.
+    awoke->click();
+    EXPECT_FALSE(day->isVisibleTo(window));
+    EXPECT_EQ(cust().recordCount(), 0);
+}
+
+// The branch double click finds the branch by its number and opens it in the editor.
+TEST_P(CustomerCentre, BranchesAreAddedAndOpenedFromTheirTab)
+{
+    conn().exec("update Custom set FCustCode='1', FCompany='甲公司' where CustCode=3");
+    cust().locate("CustCode", 1);
+    db::Dataset& branches = data->dataset("Qry_FCust");
+    branches.requery();
+    ASSERT_EQ(branches.recordCount(), 1);
+    int opened = 0;
+    ports.onNextDialog([&](QDialog&) {
+        opened = cust().field("CustCode").toInt();
+        return int(QDialog::Rejected);
+    });
+    emit window->findChild<ui::DataGrid*>("DBGridEh9")->rowDoubleClicked(0);
+    EXPECT_EQ(opened, 3);
+    EXPECT_EQ(codes(cust()), QSet<int>{3});
+    EXPECT_EQ(window->findChild<QComboBox*>("Combo_Type")->currentText(), "客户编号");
+
+    // Adding needs a parent company in the list.
+    window->setPoolView(false);
+    ASSERT_EQ(cust().recordCount(), 0);
+    window->addBranches();
+    EXPECT_EQ(ports.lastText(), "请选择母公司！");
+}
+
+// Tabs by rights, service modules and the exhibitors box; the pool box by right 8.
+TEST_P(CustomerCentre, TabsFollowRightsModulesAndTheExhibitorsBox)
+{
+    const auto reopen = [&](const SessionContext& s) {
+        main->closeChildWindows();
+        processDeletes();
+        main->session() = s;
+        main->showCentre();
+        window = dynamic_cast<TFrm_Custom*>(data->centre());
+        return window->findChild<QTabWidget*>("Page_Contact");
+    };
+    const auto shown = [](QTabWidget* tabs) {
+        QStringList names;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->isTabVisible(i))
+                names << tabs->widget(i)->objectName();
+        return names.join(' ');
+    };
+    SessionContext s = main->session();
+    s.modules.fill(true);
+    QTabWidget* tabs = reopen(s);
+    EXPECT_EQ(shown(tabs), "Tab_Contact Tab_Schedule Tab_Exhibit Tab_HuiKan Tab_Person "
+                           "Tab_Communion Tab_ExhibitTool Tab_Build Tab_Other Tab_Hotel "
+                           "Tab_Finance Tab_Event Tab_Fcust");
+    EXPECT_FALSE(window->findChild<QCheckBox*>("Check_Repeat")->isVisibleTo(window));
+
+    s.rights[21] = false; // contacts
+    s.rights[28] = false; // finance
+    s.modules[2] = false; // meetings
+    s.rights[8] = true;
+    tabs = reopen(s);
+    EXPECT_EQ(shown(tabs), "Tab_Schedule Tab_Exhibit Tab_HuiKan Tab_Person Tab_ExhibitTool "
+                           "Tab_Build Tab_Other Tab_Hotel Tab_Event Tab_Fcust");
+    EXPECT_TRUE(window->findChild<QCheckBox*>("Check_Repeat")->isVisibleTo(window));
+
+    // Visitors only: the exhibitor services go.
+    s.custKindFilter = " and F_Custkind=1 ";
+    tabs = reopen(s);
+    EXPECT_EQ(shown(tabs), "Tab_Schedule Tab_Exhibit Tab_Event Tab_Fcust");
+}
+
+// The exhibition browser has no top bar and filters by text instead of the filter bar.
+TEST_P(CustomerCentre, TheExhibitionBrowserFiltersByText)
+{
+    main->closeChildWindows();
+    processDeletes();
+    main->session().onlyManagesExhibition = true;
+    main->showCentre();
+    window = dynamic_cast<TFrm_Custom*>(data->centre());
+    window->showRoot();
+    EXPECT_FALSE(window->findChild<QWidget*>("Panel_QuickFind")->isVisibleTo(window));
+    EXPECT_FALSE(window->findChild<QWidget*>("Panel_Filter")->isVisibleTo(window));
+    EXPECT_TRUE(window->findChild<QWidget*>("Panel_StringFilter")->isVisibleTo(window));
+    auto* fuzzy = window->findChild<QCheckBox*>("CheckBox1");
+    auto* text = window->findChild<QLineEdit*>("Edit_Filter");
+    auto* button = window->findChild<QPushButton*>("BitBtn_Filter");
+    EXPECT_FALSE(text->isEnabled());
+    fuzzy->click();
+    ASSERT_TRUE(button->isEnabled());
+    conn().exec("update Custom set Address='北京路1号' where CustCode=2");
+    cust().requery();
+    const QSet<int> all = codes(cust());
+    text->setText(" 北京路 ");
+    button->click();
+    EXPECT_EQ(codes(cust()), QSet<int>{2});
+    for (const QString& hostile :
+         {QString("'"), QString("x' or '1'='1"), QString("--"), QString(300, QChar(u'甲'))}) {
+        text->setText(hostile);
+        button->click();
+        EXPECT_EQ(cust().recordCount(), 0) << hostile.left(10).toStdString();
+    }
+    EXPECT_TRUE(ports.shown.empty());
+    fuzzy->click();
+    EXPECT_TRUE(text->text().isEmpty());
+    EXPECT_EQ(codes(cust()), all);
+}
+
+// The Delete key runs the grid's delete command only while it is enabled; a title click sorts.
+TEST_P(CustomerCentre, DeleteKeyAndTitleSortInTheRelatedGrids)
+{
+    auto* grid = window->findChild<ui::DataGrid*>("Grid_Sch1");
+    ASSERT_NE(grid, nullptr);
+    QAction* del = main->action("DelSchedule");
+    ASSERT_NE(del, nullptr);
+    int runs = 0;
+    QObject::connect(del, &QAction::triggered, [&] { ++runs; });
+    del->setEnabled(false);
+    QTest::keyClick(grid->view(), Qt::Key_Delete);
+    EXPECT_EQ(runs, 0);
+    del->setEnabled(true);
+    ports.answerNext(QMessageBox::No);
+    QTest::keyClick(grid->view(), Qt::Key_Delete);
+    EXPECT_EQ(runs, 1);
+
+    grid->clickTitle(0);
+    EXPECT_TRUE(data->dataset("Qry_Schedule").sort().contains("StartDate"));
+    window->customerGrid()->clickTitle(window->customerGrid()->columnOfField("F_ReleaseDays"));
+    EXPECT_TRUE(cust().sort().contains("F_ReleaseDays"));
 }
 
 CRM_ON_BOTH_ENGINES(CustomerCentre);

@@ -100,6 +100,7 @@ TEST_P(Softinfo, SavingStoresTheRecordAndSwitchesTheModulesAtOnce)
     w->findChild<QLineEdit*>("Edit_Company")->setText("  展览 'O' 公司  ");
     w->findChild<QLineEdit*>("Edit_Tel")->setText("010-1234");
     w->findChild<QSpinBox*>("Edit_Day")->setValue(0);
+    w->findChild<QSpinBox*>("Edit_ReleaseWarnDays")->setValue(3);
     w->findChild<QCheckBox*>("chk_UseHuikan")->setChecked(false);
     setEntry(list(*w, "CheckList_MustField"), "联系人信息--职务", true);
     setEntry(list(*w, "CheckList_ShowField"), "客户信息--传真", false);
@@ -111,6 +112,7 @@ TEST_P(Softinfo, SavingStoresTheRecordAndSwitchesTheModulesAtOnce)
     EXPECT_EQ(company->fieldText("company"), "展览 'O' 公司");
     EXPECT_EQ(text("select tel from Info"), "010-1234");
     EXPECT_EQ(count("select F_Day from Info"), 0);
+    EXPECT_EQ(count("select F_ReleaseWarnDays from Info"), 3);
     EXPECT_EQ(count("select F_UseHuikan from Info"), 0);
     EXPECT_EQ(applied, 1);
     EXPECT_FALSE(session.modules[1]);
