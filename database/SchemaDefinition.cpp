@@ -331,6 +331,8 @@ QList<IndexDef> buildIndexes()
         index("ix_custom_project_email", "Custom", {"F_Project", "Email"}, false, 5),
         index("ix_custom_project_company", "Custom", {"F_Project", "Company"}, false, 5),
         index("ix_custom_project_keyname", "Custom", {"F_Project", "F_Keyname"}, false, 5),
+        // The branch tab follows every move of the centre's current customer.
+        index("ix_custom_fcustcode", "Custom", {"FCustCode"}, false, 6),
     };
     // Every table that belongs to a customer by F_CustCode is read per customer.
     for (const char* t :

@@ -14,6 +14,7 @@
 #include "common/ui/DataGrid.h"
 #include "common/ui/GridColumns.h"
 #include "common/ui/Ports.h"
+#include "common/ui/WaitCursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -1061,25 +1062,22 @@ bool TFrm_Custom::quickFind()
                 m_key->setFocus();
             return false;
         }
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const ui::WaitCursor wait;
         m_find->setEnabled(false);
         m_awoke->setChecked(false);
         m_awokeDate->hide();
         const centre::QuickFindLists lists =
             centre::quickFindLists(conn, m_host.session(), Clock::instance().today(), option, key);
         showCustomerLists(lists.main, lists.project);
+        resetFilters();
+        afterNewLists(true);
+        m_find->setEnabled(true);
+        return true;
     } catch (const std::exception& e) {
         m_find->setEnabled(true);
-        if (QApplication::overrideCursor())
-            QApplication::restoreOverrideCursor();
         showError(e, this);
         return false;
     }
-    resetFilters();
-    afterNewLists(true);
-    m_find->setEnabled(true);
-    QApplication::restoreOverrideCursor();
-    return true;
 }
 
 void TFrm_Custom::setDailyView(bool on)

@@ -4,6 +4,7 @@
 #include "client/core/Helpers.h"
 #include "common/ui/FormKit.h"
 #include "common/ui/Ports.h"
+#include "common/ui/WaitCursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -193,12 +194,10 @@ void TFrm_Other::offerKeyNameRecompute()
                                    "（客户较多时需要一些时间）"),
                     ui::MsgQuestion, this) != QMessageBox::Ok)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
+        const ui::WaitCursor wait;
         centre::recomputeKeyNames(m_conn);
-        QApplication::restoreOverrideCursor();
     } catch (const std::exception& e) {
-        QApplication::restoreOverrideCursor();
         showError(e, this);
         return;
     }
