@@ -362,7 +362,7 @@ int main(int argc, char** argv)
     cli.addHelpOption();
     bench::addConnectionOptions(cli);
     cli.addOption({"runs", "Runs per measurement (best counts).", "n", "3"});
-    cli.addOption({"moves", "Customers the row move visits.", "n", "20"});
+    cli.addOption({"moves", "Customers the row move visits.", "n", "50"});
     cli.process(app);
 
     const int runs = std::max(1, cli.value("runs").toInt());
@@ -447,7 +447,9 @@ int main(int argc, char** argv)
         quickFind("quickfind_contact", conn, indexed, plainFind, QStringLiteral("Name"), contact,
                   true, matches, runs);
 
-        rowMove(conn, rootSql, std::max(1, cli.value("moves").toInt()), runs);
+        // A move takes a millisecond or two, mostly waiting for the server: more runs than the
+        // lists get, so that the best of them is not one lucky round trip.
+        rowMove(conn, rootSql, std::max(1, cli.value("moves").toInt()), runs * 10);
     } catch (const std::exception& e) {
         fprintf(stderr, "%s\n", e.what());
         return 1;
