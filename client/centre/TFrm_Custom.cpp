@@ -222,6 +222,7 @@ TFrm_Custom::TFrm_Custom(WindowHost& host, QWidget* parent)
 {
     setObjectName(QStringLiteral("Frm_Custom"));
     setWindowTitle(QStringLiteral("客户信息"));
+    setWindowState(Qt::WindowMaximized); // the working surface fills the frame
     m_projectList.setObjectName(QStringLiteral("Qry_Cust"));
     buildLayout();
     buildRelatedTabs();
@@ -296,7 +297,7 @@ void TFrm_Custom::buildLayout()
     outer->setSpacing(0);
     outer->addWidget(buildTopBar());
     m_split = new QSplitter(Qt::Horizontal, this);
-    outer->addWidget(m_split);
+    outer->addWidget(m_split, 1);
 
     // Panel6: the navigation trees; their double clicks hand over the lists, and the
     // favourites tree the folder whose members the favourites commands act on.
@@ -324,7 +325,7 @@ void TFrm_Custom::buildLayout()
 
     auto* right = new QSplitter(Qt::Vertical, m_split);
     m_split->addWidget(right);
-    m_split->setSizes({153, 800});
+    m_split->setSizes({kTreePaneWidth, 800});
 
     m_pageCust = new QTabWidget(right);
     m_pageCust->setObjectName(QStringLiteral("Page_Cust"));
@@ -896,6 +897,7 @@ QWidget* TFrm_Custom::buildTopBar()
 {
     m_topBar = new QWidget(this);
     m_topBar->setObjectName(QStringLiteral("Panel_QuickFind"));
+    m_topBar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* l = new QHBoxLayout(m_topBar);
     l->setContentsMargins(4, 2, 4, 2);
 
@@ -906,7 +908,7 @@ QWidget* TFrm_Custom::buildTopBar()
     connect(m_paneToggle, &QToolButton::clicked, this, [this] {
         QList<int> sizes = m_split->sizes();
         const int total = sizes.value(0) + sizes.value(1);
-        const int pane = sizes.value(0) > 0 ? 0 : 153;
+        const int pane = sizes.value(0) > 0 ? 0 : kTreePaneWidth;
         m_split->setSizes({pane, std::max(0, total - pane)});
     });
     l->addWidget(m_paneToggle);

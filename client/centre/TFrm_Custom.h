@@ -57,6 +57,8 @@ class TFrm_Custom : public QWidget,
 public:
     // Rows read per list; the status line says when the selection holds more.
     static constexpr int kPageRows = 1000;
+    // The navigation pane's width when shown; wide enough for a group name and its code.
+    static constexpr int kTreePaneWidth = 210;
     // Customers this close to being handed to all salesmen are shown in the warning colour,
     // unless the system settings name another number of days.
     static constexpr int kReleaseWarningDays = 7;
@@ -71,6 +73,7 @@ public:
     ui::DataGrid* customerGrid() const override { return m_grid; }
     ui::DataGrid* contactGrid() const override { return m_contactGrid; }
     void clearViewOnOpen() override { m_viewOnOpen = false; }
+    bool opensForViewing() const override { return m_viewOnOpen; }
     void reopenProjectList() override;
 
     // CustomerListTarget: both statements are opened a page at a time; failures throw.

@@ -29,6 +29,8 @@ public:
     virtual ui::DataGrid* contactGrid() const = 0;  // Grid_Contact over Qry_Contact
     // An edit that found no customer must not leave the centre opening the editor later.
     virtual void clearViewOnOpen() = 0;
+    // The list's double click asked the editor it opens to show the customer for viewing.
+    virtual bool opensForViewing() const = 0;
     // Re-reads the project-group list (the centre's own customer query); errors are its own.
     virtual void reopenProjectList() = 0;
 };

@@ -110,6 +110,9 @@ QWidget* ShowChildOnce(QMdiArea& area, const QString& windowClass, QPointer<QWid
     window->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow* sub = area.addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // A window that asks to be maximised (the customer centre) fills the area.
+    if (window->windowState() & Qt::WindowMaximized)
+        sub->showMaximized();
     bringChildUp(area, *sub);
     return window;
 }

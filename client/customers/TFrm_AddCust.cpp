@@ -81,6 +81,11 @@ TFrm_AddCust::TFrm_AddCust(WindowHost& host, int mode, QWidget* parent)
       m_generic(host.industry() == QLatin1String("BASEKIT"))
 {
     setObjectName(QStringLiteral("TFrm_AddCust"));
+    // Opened to edit by the centre's double click: the customer is shown for viewing first.
+    if (m_mode == Edit) {
+        if (CustomerCentreView* centre = host.data().centre(); centre && centre->opensForViewing())
+            m_mode = View;
+    }
     buildControls();
     m_binder = std::make_unique<ui::FormBinder>(*this, customers::customerBindings());
     m_binder->setMessageCaption(QStringLiteral("提醒"));

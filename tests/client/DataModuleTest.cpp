@@ -125,6 +125,7 @@ public:
     ui::DataGrid* customerGrid() const override { return nullptr; }
     ui::DataGrid* contactGrid() const override { return nullptr; }
     void clearViewOnOpen() override {}
+    bool opensForViewing() const override { return false; }
     void reopenProjectList() override {}
 };
 

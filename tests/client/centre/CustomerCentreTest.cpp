@@ -2,6 +2,7 @@
 #include "client/centre/CentreWindows.h"
 #include "client/centre/TFrm_Custom.h"
 #include "client/centre/TFrm_S_Cust.h"
+#include "client/customers/CustomersWindows.h"
 #include "client/core/Names.h"
 #include "client/core/TFrm_Data.h"
 #include "client/main/TFrm_Main.h"
@@ -82,6 +83,7 @@ TEST_P(CustomerCentre, OpensFromTheFrameWithTheClerksCustomersOnly)
     ASSERT_EQ(main->mdiArea().subWindowList().size(), 1);
     EXPECT_EQ(main->mdiArea().subWindowList().front()->widget(), window);
     EXPECT_EQ(window->windowTitle(), "客户信息");
+    EXPECT_TRUE(main->mdiArea().subWindowList().front()->isMaximized());
     // His own, shared with him, shared with all; never the bin, others' or other kinds.
     EXPECT_EQ(codes(cust()), (QSet<int>{1, 2, 3, 7}));
     EXPECT_FALSE(codes(window->projectList()).contains(5));
@@ -121,18 +123,20 @@ TEST_P(CustomerCentre, MovingTheCurrentRowRecountsTheTabs)
 
 TEST_P(CustomerCentre, DoubleClickOpensTheEditorAndRereadsOnlyThatRow)
 {
+    registerCustomersWindows(main->windows()); // the real editor
     cust().locate("CustCode", 2);
     int opens = 0;
     QObject::connect(&cust(), &db::Dataset::afterOpen, [&] { ++opens; });
     ASSERT_TRUE(main->action("EditCust")->isEnabled());
-    bool viewing = false;
-    ports.onNextDialog([&](QDialog&) {
-        viewing = window->viewOnOpen();
+    QString title;
+    ports.onNextDialog([&](QDialog& d) {
+        title = d.windowTitle();
         conn().exec("update Custom set Company='乙公司改' where CustCode=2");
         return int(QDialog::Accepted);
     });
     emit window->customerGrid()->rowDoubleClicked(cust().recNo() - 1);
-    EXPECT_TRUE(viewing);
+    EXPECT_EQ(title, "客户信息"); // the editor shows the customer, not yet editing it
+    EXPECT_FALSE(window->viewOnOpen());
     EXPECT_EQ(opens, 0);
     EXPECT_EQ(cust().valueAt(row(2), cust().fieldIndex("Company")).toString(), "乙公司改");
 }

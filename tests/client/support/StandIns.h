@@ -31,6 +31,7 @@ public:
     ui::DataGrid* customerGrid() const override { return grid; }
     ui::DataGrid* contactGrid() const override { return contacts; }
     void clearViewOnOpen() override { viewOnOpen = false; }
+    bool opensForViewing() const override { return viewing; }
     void reopenProjectList() override { ++projectListReopened; }
 
     client::TFrm_Data& data;
@@ -38,6 +39,7 @@ public:
     ui::DataGrid* contacts;
     QMap<QString, QString> captions;
     bool viewOnOpen = true;
+    bool viewing = false; // what opensForViewing answers
     int projectListReopened = 0;
 };
 
