@@ -150,6 +150,8 @@ QWidget* TFrm_AddCust::buildCustomerPanel()
             auto* date = ui::named(new QDateEdit(panel), def.tag == 25 ? "E_Date" : "E_Date1");
             date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
             date->setCalendarPopup(true);
+            // A customer never changed has no date: shown blank, not as the earliest date.
+            date->setSpecialValueText(QStringLiteral(" "));
             row->addWidget(date, 1);
             auto* time = ui::named(new QTimeEdit(panel), def.tag == 25 ? "E_Time" : "E_Time1");
             time->setDisplayFormat(QStringLiteral("hh:mm:ss"));

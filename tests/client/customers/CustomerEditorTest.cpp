@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -271,6 +272,7 @@ TEST_P(CustomerEditor, ViewModeAndCustomersSharedWithSomeoneElse)
     EXPECT_EQ(w->windowTitle(), "客户信息");
     EXPECT_FALSE(w->editing());
     EXPECT_EQ(child<QLineEdit>(*w, "Edit_Category")->text(), "机械");
+    EXPECT_EQ(child<QDateEdit>(*w, "E_Date1")->text().trimmed(), ""); // never changed
     EXPECT_TRUE(child<QCheckBox>(*w, "Check_Flag")->isChecked());
     EXPECT_TRUE(child<QLineEdit>(*w, "Edit_Com")->isReadOnly());
     EXPECT_FALSE(child<QWidget>(*w, "GroupBox_Contact")->isVisibleTo(w.get()));
