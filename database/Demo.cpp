@@ -735,8 +735,10 @@ void Generator::writeCustomer(qint64 code, BulkInserter& custom, BulkInserter& c
     c.tel = phone(city);
     c.fax = m_rng.chance(80) ? phone(city) : QString();
     static const char* const tlds[] = {".com", ".com.cn", ".cn", ".net"};
-    c.domain =
-        slug(word.en) + QLatin1Char('-') + slug(industry.en) + QLatin1String(m_rng.pick(tlds));
+    // Each company its own domain (the customer code in base 36), so that no two demo
+    // customers share an e-mail or web address the editor requires to be unique.
+    c.domain = slug(word.en) + QLatin1Char('-') + slug(industry.en) + QLatin1Char('-') +
+               QString::number(code, 36) + QLatin1String(m_rng.pick(tlds));
     c.owner = m_rng.pick(m_users);
     c.good = m_rng.pick(m_codes.products);
     if (m_rng.chance(30)) {

@@ -156,6 +156,15 @@ TEST_P(CrmdbTest, DemoWritesCustomersContactsAndUsersAsDescribed)
         EXPECT_EQ(q.value(2).toInt(), 1) << "customer " << q.value(0).toLongLong();
     }
     EXPECT_EQ(customers, 60);
+    // The editor refuses a second customer with the same e-mail or web address in a project
+    // group, so the demo's customers must not share them to be editable.
+    for (const char* column : {"Email", "Url"})
+        EXPECT_EQ(count(conn(), QString("select count(*) from Custom c where c.CustCode>41 and "
+                                        "exists (select 1 from Custom d where d.%1=c.%1 and "
+                                        "d.F_Project=c.F_Project and d.CustCode<>c.CustCode)")
+                                    .arg(column)),
+                  0)
+            << column;
     EXPECT_EQ(count(conn(), "select count(*) from Contact"), s.contacts);
     EXPECT_EQ(count(conn(), "select count(*) from T_Schedule"), s.schedules);
     EXPECT_GT(s.reminders, 0);
