@@ -702,7 +702,16 @@ void Generator::writeCustomer(qint64 code, BulkInserter& custom, BulkInserter& c
     c.code = code;
     const City& city = m_rng.pick(kCities);
     c.city = &city;
-    const Pair& word = m_rng.pick(kWords);
+    // Most trade names join two words, so that a 100,000-customer register holds few
+    // namesakes in one city and trade (a few remain for the duplicate finder).
+    const Pair& first = m_rng.pick(kWords);
+    const Pair* second = m_rng.chance(95) ? &m_rng.pick(kWords) : nullptr;
+    if (second == &first)
+        second = nullptr;
+    const QString wordZh =
+        QString::fromUtf8(first.zh) + (second ? QString::fromUtf8(second->zh) : QString());
+    const QString wordEn = QString::fromUtf8(first.en) +
+                           (second ? QLatin1Char(' ') + QString::fromUtf8(second->en) : QString());
     const Pair& industry = m_rng.pick(kIndustries);
     int w = m_rng.below(100);
     const Suffix* suffix = &kSuffixes[0];
@@ -716,11 +725,10 @@ void Generator::writeCustomer(qint64 code, BulkInserter& custom, BulkInserter& c
     const QString cityName = QString::fromUtf8(city.name);
     const QString industryName = QString::fromUtf8(industry.zh);
     c.industry = industryName;
-    c.company =
-        cityName + QString::fromUtf8(word.zh) + industryName + QString::fromUtf8(suffix->zh);
+    c.company = cityName + wordZh + industryName + QString::fromUtf8(suffix->zh);
     c.english = QStringLiteral("%1 %2 %3 %4")
-                    .arg(QString::fromUtf8(city.en), QString::fromUtf8(word.en),
-                         QString::fromUtf8(industry.en), QString::fromUtf8(suffix->en));
+                    .arg(QString::fromUtf8(city.en), wordEn, QString::fromUtf8(industry.en),
+                         QString::fromUtf8(suffix->en));
     const Pair& district = m_rng.pick(kDistricts);
     const Pair& road = m_rng.pick(kRoads);
     const int number = m_rng.range(1, 999);
@@ -737,7 +745,7 @@ void Generator::writeCustomer(qint64 code, BulkInserter& custom, BulkInserter& c
     static const char* const tlds[] = {".com", ".com.cn", ".cn", ".net"};
     // Each company its own domain (the customer code in base 36), so that no two demo
     // customers share an e-mail or web address the editor requires to be unique.
-    c.domain = slug(word.en) + QLatin1Char('-') + slug(industry.en) + QLatin1Char('-') +
+    c.domain = slug(first.en) + QLatin1Char('-') + slug(industry.en) + QLatin1Char('-') +
                QString::number(code, 36) + QLatin1String(m_rng.pick(tlds));
     c.owner = m_rng.pick(m_users);
     c.good = m_rng.pick(m_codes.products);
