@@ -465,6 +465,19 @@ void TFrm_Custom::buildRelatedTabs()
             for (const RecordCommandName* c : {&info->add, &info->edit, &info->del})
                 if (QAction* a = c->name ? hostAction(QLatin1String(c->name)) : nullptr)
                     menu->addAction(a);
+            if (rk == RecordKind::Schedule) {
+                menu->addSeparator();
+                QAction* again = menu->addAction(QStringLiteral("刷新"));
+                again->setObjectName(QStringLiteral("N_RefreshSchedule"));
+                connect(again, &QAction::triggered, this, [this, grid] {
+                    try {
+                        grid->dataset()->close();
+                        grid->dataset()->open();
+                    } catch (const std::exception& e) {
+                        showError(e, this);
+                    }
+                });
+            }
             grid->setContextMenu(menu);
         }
         if (rk == RecordKind::Contact)

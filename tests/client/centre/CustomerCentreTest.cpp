@@ -2,9 +2,9 @@
 #include "client/centre/CentreWindows.h"
 #include "client/centre/TFrm_Custom.h"
 #include "client/centre/TFrm_S_Cust.h"
-#include "client/customers/CustomersWindows.h"
 #include "client/core/Names.h"
 #include "client/core/TFrm_Data.h"
+#include "client/customers/CustomersWindows.h"
 #include "client/main/TFrm_Main.h"
 #include "client/rights/ApplyRights.h"
 #include "common/ui/DataGrid.h"
@@ -463,6 +463,12 @@ TEST_P(CustomerCentre, DeleteKeyAndTitleSortInTheRelatedGrids)
 
     grid->clickTitle(0);
     EXPECT_TRUE(data->dataset("Qry_Schedule").sort().contains("StartDate"));
+    // 刷新 in its menu reads the contact records again.
+    const int before = data->dataset("Qry_Schedule").recordCount();
+    conn().exec(QString("insert into T_Schedule (CustCode, StartDate) values (%1, '2026-03-02')")
+                    .arg(cust().field("CustCode").toInt()));
+    grid->findChild<QAction*>("N_RefreshSchedule")->trigger();
+    EXPECT_EQ(data->dataset("Qry_Schedule").recordCount(), before + 1);
     window->customerGrid()->clickTitle(window->customerGrid()->columnOfField("F_ReleaseDays"));
     EXPECT_TRUE(cust().sort().contains("F_ReleaseDays"));
 }
