@@ -228,9 +228,9 @@ TEST_P(RealMainWindow, EveryEnabledCommandDoesSomething)
     QStringList ran;
     for (QAction* a : commands()) {
         // A right the customer editor reads, not a command; deleting equipment rentals from
-        // an empty list is silent by design.
+        // an empty list is silent by design; the centre's 刷新 of contact records only reads.
         if (!a->isEnabled() || a->objectName() == "EditCltName" ||
-            a->objectName() == "DelExhibitTool")
+            a->objectName() == "DelExhibitTool" || a->objectName() == "N_RefreshSchedule")
             continue;
         // The customer commands act on the centre: tried below, with the centre open.
         if (a->objectName() == "AddCust" || a->objectName() == "EditCust") {
