@@ -272,8 +272,8 @@ QString CustomerListComposer::quickFind(CustomerList list, const QString& column
         bool ok = false;
         const qint64 code = value.trimmed().toLongLong(&ok);
         cond = ok ? col + QLatin1Char('=') + sql::num(code) : QStringLiteral("1=0");
-    } else if (m_indexed && !contactColumn && col.compare(QStringLiteral("Company"),
-                                                           Qt::CaseInsensitive) == 0) {
+    } else if (m_indexed && !contactColumn &&
+               col.compare(QStringLiteral("Company"), Qt::CaseInsensitive) == 0) {
         cond = customers::substringCondition(*m_indexed, customers::companyNames(), value);
     } else if (m_indexed && contactColumn &&
                col.compare(QStringLiteral("Name"), Qt::CaseInsensitive) == 0) {
@@ -307,7 +307,7 @@ QString CustomerListComposer::recycleBin(CustomerList list, int limit) const
 }
 
 QString combinedSearchCondition(const CombinedSearch& s, CustomerList list,
-                                const SessionContext& session)
+                                const SessionContext& session, const db::Connection* indexed)
 {
     QStringList c;
     auto like = [&c](const char* column, const QString& v) {
@@ -331,7 +331,10 @@ QString combinedSearchCondition(const CombinedSearch& s, CustomerList list,
         const qint64 code = s.custCode.trimmed().toLongLong(&ok);
         c << (ok ? QStringLiteral("CustCode=") + sql::num(code) : QStringLiteral("1=0"));
     }
-    like("Company", s.company);
+    if (indexed && !s.company.isEmpty())
+        c << customers::substringCondition(*indexed, customers::companyNames(), s.company);
+    else
+        like("Company", s.company);
     equals("F_Name1", s.englishName);
     if (!s.exhibitName.isEmpty())
         inService("T_Exhibit", containsClause(QStringLiteral("F_ExhibitName"), s.exhibitName));
@@ -385,8 +388,9 @@ QString combinedSearchCondition(const CombinedSearch& s, CustomerList list,
 QString combinedSearchSql(const CustomerListComposer& composer, const CombinedSearch& s,
                           CustomerList list, int limit)
 {
-    return composer.compose(clausesFor(EntryPoint::CombinedSearch, list, composer.session()),
-                            combinedSearchCondition(s, list, composer.session()), limit);
+    return composer.compose(
+        clausesFor(EntryPoint::CombinedSearch, list, composer.session()),
+        combinedSearchCondition(s, list, composer.session(), composer.substringIndex()), limit);
 }
 
 } // namespace crm::client::centre

@@ -103,6 +103,7 @@ public:
     // With the connection's engine known, the quick find by company or contact name looks its
     // text up in the trigram index instead of scanning the table.
     void useSubstringIndex(const db::Connection& conn) { m_indexed = &conn; }
+    const db::Connection* substringIndex() const { return m_indexed; }
 
 private:
     const SessionContext& m_session;
@@ -137,9 +138,11 @@ struct CombinedSearch
     QString sharedWith; // with shared: this salesman (or 所有业务员); empty: anybody
 };
 
-// The condition of a combined search for a list (without the restriction clauses).
+// The condition of a combined search for a list (without the restriction clauses); with a
+// connection, the company name is looked up in its trigram index.
 QString combinedSearchCondition(const CombinedSearch& s, CustomerList list,
-                                const SessionContext& session);
+                                const SessionContext& session,
+                                const db::Connection* indexed = nullptr);
 // The whole statement: composer's combined-search preset with the condition.
 QString combinedSearchSql(const CustomerListComposer& composer, const CombinedSearch& s,
                           CustomerList list, int limit = 0);

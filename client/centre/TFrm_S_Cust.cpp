@@ -378,7 +378,8 @@ centre::CombinedSearch TFrm_S_Cust::criteria() const
 
 std::pair<QString, QString> TFrm_S_Cust::statements() const
 {
-    const centre::CustomerListComposer composer(m_host.session(), Clock::instance().today());
+    centre::CustomerListComposer composer(m_host.session(), Clock::instance().today());
+    composer.useSubstringIndex(m_host.data().connection());
     const centre::CombinedSearch s = criteria();
     return {centre::combinedSearchSql(composer, s, centre::CustomerList::Main),
             centre::combinedSearchSql(composer, s, centre::CustomerList::Project)};

@@ -138,6 +138,12 @@ TEST_P(CombinedSearch, CriteriaFindTheirRows)
          {7},
          {7}},
         {"booked", [&] { field<QLineEdit>("E_ExhibitName")->setText("交会"); }, {2}, {2}},
+        // Three characters or more go through the name index.
+        {"company", [&] { field<QLineEdit>("Edit_custname")->setText("丙公司"); }, {3}, {3}},
+        {"company part",
+         [&] { field<QLineEdit>("Edit_custname")->setText("公司"); },
+         {1, 2, 3, 4, 6, 7},
+         {1, 2, 3, 4, 6, 7}},
         {"booth", [&] { field<QLineEdit>("E_ShowCode")->setText("A-1"); }, {2}, {2}},
         {"city and tel",
          [&] {
