@@ -3,6 +3,7 @@
 #include "common/Clock.h"
 #include "common/SqlText.h"
 
+#include <QMap>
 #include <QSqlQuery>
 
 namespace crm::server {
@@ -22,31 +23,29 @@ int releaseNeglectedCustomers(db::Connection& conn)
     db::Transaction t(conn);
     const int defaultDays = conn.scalar(QStringLiteral("select F_Day from Info")).toInt();
 
-    struct Cycle
-    {
-        QString code;
-        int days;
-    };
-    QList<Cycle> cycles;
+    // Categories of one cycle share a cut-off, so each distinct cycle is one statement: the
+    // scan of the contact records is paid once per cycle, not once per category.
+    QMap<int, QStringList> categoriesByCycle;
     {
         QSqlQuery q = conn.query(QStringLiteral("select Code, F_Limitday from category"));
         while (q.next()) {
             const int own = q.value(1).toInt();
-            cycles << Cycle{q.value(0).toString(), own == 0 ? defaultDays : own};
+            const int days = own == 0 ? defaultDays : own;
+            if (days > 0)
+                categoriesByCycle[days] << sql::q(q.value(0).toString());
         }
     }
 
     int released = 0;
-    for (const Cycle& c : cycles) {
-        if (c.days <= 0)
-            continue;
+    for (auto it = categoriesByCycle.cbegin(); it != categoriesByCycle.cend(); ++it) {
         QSqlQuery q = conn.query(
-            QStringLiteral("update Custom set F_User1='所有业务员' where Trash=0 and Category=%1 "
-                           "and coalesce(F_User1,'')<>'所有业务员' and CustCode in (select "
+            QStringLiteral("update Custom set F_User1='所有业务员' where Trash=0 and Category in "
+                           "(%1) and coalesce(F_User1,'')<>'所有业务员' and CustCode in (select "
                            "CustCode from T_Schedule a where ScheduleID="
                            "(select max(ScheduleID) from T_Schedule b where b.CustCode=a.CustCode) "
                            "and StartDate<%2)")
-                .arg(sql::q(c.code), sql::date(releaseCutoff(now, c.days))));
+                .arg(it.value().join(QLatin1Char(',')),
+                     sql::date(releaseCutoff(now, it.key()))));
         released += qMax(0, q.numRowsAffected());
     }
     t.commit();

@@ -68,6 +68,7 @@ TEST_P(ReleaseJobTest, ReleasesCustomersWhoseLatestContactIsOlderThanTheirCatego
     addCategory(QStringLiteral("B"), 0); // follows Info.F_Day
     addCategory(QStringLiteral("C"), -1);
     addCategory(QStringLiteral("D"), 60);
+    addCategory(QStringLiteral("E"), 30); // released in one statement with A
 
     struct Case
     {
@@ -90,6 +91,8 @@ TEST_P(ReleaseJobTest, ReleasesCustomersWhoseLatestContactIsOlderThanTheirCatego
         {"within Info.F_Day", "B", {19}, false, false},
         {"category -1 never releases", "C", {1000}, false, false},
         {"a longer cycle of its own", "D", {31}, false, false},
+        {"another category of A's cycle", "E", {31}, false, true},
+        {"inside that cycle", "E", {29}, false, false},
         {"a category without a row", "Z", {1000}, false, false},
     };
     for (int i = 0; i < cases.size(); ++i)
