@@ -16,22 +16,46 @@ void addConnectionOptions(QCommandLineParser& cli)
     cli.addOption({"pg-password", "PostgreSQL password.", "password", "crmtest"});
 }
 
+namespace {
+
+db::ConnectionSettings sqliteSettings(const QCommandLineParser& cli)
+{
+    db::ConnectionSettings settings;
+    settings.engine = db::Engine::SQLite;
+    settings.database = QFileInfo(cli.value("sqlite")).absoluteFilePath();
+    return settings;
+}
+
+db::ConnectionSettings postgresSettings(const QCommandLineParser& cli)
+{
+    db::ConnectionSettings settings;
+    settings.engine = db::Engine::PostgreSQL;
+    settings.server = cli.value("pg-server");
+    settings.database = cli.value("pg-database");
+    settings.user = cli.value("pg-user");
+    settings.password = cli.value("pg-password");
+    return settings;
+}
+
+} // namespace
+
 bool connectionFromOptions(const QCommandLineParser& cli, db::ConnectionSettings& settings)
 {
-    if (cli.isSet("sqlite")) {
-        settings.engine = db::Engine::SQLite;
-        settings.database = QFileInfo(cli.value("sqlite")).absoluteFilePath();
-        return true;
-    }
-    if (cli.isSet("pg-database")) {
-        settings.engine = db::Engine::PostgreSQL;
-        settings.server = cli.value("pg-server");
-        settings.database = cli.value("pg-database");
-        settings.user = cli.value("pg-user");
-        settings.password = cli.value("pg-password");
-        return true;
-    }
-    return false;
+    const QList<db::ConnectionSettings> all = connectionsFromOptions(cli);
+    if (all.isEmpty())
+        return false;
+    settings = all.first();
+    return true;
+}
+
+QList<db::ConnectionSettings> connectionsFromOptions(const QCommandLineParser& cli)
+{
+    QList<db::ConnectionSettings> all;
+    if (cli.isSet("sqlite"))
+        all << sqliteSettings(cli);
+    if (cli.isSet("pg-database"))
+        all << postgresSettings(cli);
+    return all;
 }
 
 bool openDatabase(QCommandLineParser& cli, db::Connection& conn)

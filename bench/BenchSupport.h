@@ -14,6 +14,9 @@ void addConnectionOptions(QCommandLineParser& cli);
 // The database the options name; false when they name none.
 bool connectionFromOptions(const QCommandLineParser& cli, db::ConnectionSettings& settings);
 
+// Every database the options name: the SQLite file, then the PostgreSQL database.
+QList<db::ConnectionSettings> connectionsFromOptions(const QCommandLineParser& cli);
+
 // Opens the database the options name, or shows the help (exit 2) when they name none; prints
 // the reason and returns false when it cannot be opened.
 bool openDatabase(QCommandLineParser& cli, db::Connection& conn);

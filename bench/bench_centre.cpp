@@ -9,8 +9,9 @@
 //             statement with a plain like '%text%'
 //   row_move  moving the current customer of the data module's list, which re-reads the
 //             thirteen related-record datasets, vs the bare detail queries read by QSqlQuery
-// Usage: bench_centre --sqlite FILE | --pg-database NAME [--pg-server HOST[:PORT]]
-//        [--pg-user U] [--pg-password P] [--runs N] [--moves N]
+// Usage: bench_centre [--sqlite FILE] [--pg-database NAME] [--pg-server HOST[:PORT]]
+//        [--pg-user U] [--pg-password P] [--runs N] [--moves N]; with both databases named,
+//        one run measures SQLite, then PostgreSQL
 #include "bench/BenchSupport.h"
 #include "client/centre/CustomerListComposer.h"
 #include "client/core/RecordKinds.h"
@@ -355,6 +356,10 @@ void rowMove(Connection& conn, const QString& listSql, int moves, int runs)
 
 } // namespace
 
+namespace {
+int benchmark(Connection& conn, int runs, int moves);
+} // namespace
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -366,10 +371,32 @@ int main(int argc, char** argv)
     cli.process(app);
 
     const int runs = std::max(1, cli.value("runs").toInt());
-    Connection conn;
-    if (!bench::openDatabase(cli, conn))
-        return 1;
+    const int moves = std::max(1, cli.value("moves").toInt());
+    // Both engines in one run when both are named, SQLite first.
+    const QList<ConnectionSettings> databases = bench::connectionsFromOptions(cli);
+    if (databases.isEmpty())
+        cli.showHelp(2);
+    int failed = 0;
+    for (const ConnectionSettings& settings : databases) {
+        Connection conn;
+        QString error;
+        if (databases.size() > 1)
+            printf("== %s %s\n", settings.engine == Engine::SQLite ? "SQLite" : "PostgreSQL",
+                   qPrintable(settings.database));
+        if (!conn.open(settings, &error)) {
+            fprintf(stderr, "%s\n", qPrintable(error));
+            ++failed;
+            continue;
+        }
+        failed += benchmark(conn, runs, moves);
+    }
+    return failed == 0 ? 0 : 1;
+}
 
+namespace {
+
+int benchmark(Connection& conn, int runs, int moves)
+{
     // The salesman with the most customers, allowed every category there is.
     client::SessionContext session;
     session.roleName = QStringLiteral("业务员");
@@ -425,7 +452,8 @@ int main(int argc, char** argv)
         bench::report("root_cli", cliOurs, cliBase, 1.5);
         reportLimit("root_cli", cliOurs, 1000);
 
-        // Quick find: a rare run of characters from the names in the salesman's own list.
+        // Quick find: a rare run of characters from the names in the salesman's own list; a
+        // search takes a millisecond or so, so it gets ten times the runs, as the row move does.
         centre::CustomerListComposer indexed(session, QDate::currentDate());
         indexed.useSubstringIndex(conn);
         const centre::CustomerListComposer plainFind(session, QDate::currentDate());
@@ -439,20 +467,22 @@ int main(int argc, char** argv)
                    QStringLiteral("select Company from Custom where CustCode in (%1)").arg(inList)),
             column(conn, QStringLiteral("select Company from Custom")), 4, &matches);
         quickFind("quickfind_company", conn, indexed, plainFind, QStringLiteral("Company"), company,
-                  false, matches, runs);
+                  false, matches, runs * 10);
         const QString contact = rarestRun(
             column(conn,
                    QStringLiteral("select Name from Contact where CustCode in (%1)").arg(inList)),
             column(conn, QStringLiteral("select Name from Contact")), 3, &matches);
         quickFind("quickfind_contact", conn, indexed, plainFind, QStringLiteral("Name"), contact,
-                  true, matches, runs);
+                  true, matches, runs * 10);
 
         // A move takes a millisecond or two, mostly waiting for the server: more runs than the
         // lists get, so that the best of them is not one lucky round trip.
-        rowMove(conn, rootSql, std::max(1, cli.value("moves").toInt()), runs * 10);
+        rowMove(conn, rootSql, moves, runs * 10);
     } catch (const std::exception& e) {
         fprintf(stderr, "%s\n", e.what());
         return 1;
     }
     return 0;
 }
+
+} // namespace

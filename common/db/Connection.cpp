@@ -164,6 +164,9 @@ bool Connection::openImpl(const ConnectionSettings& settings, bool create, QStri
                 exec(QStringLiteral("pragma application_id=%1").arg(kSqliteApplicationId));
             query(QStringLiteral("pragma journal_mode=WAL"));
             exec(QStringLiteral("pragma synchronous=NORMAL"));
+            // Searches through an index read scattered pages: from a memory map each costs a
+            // memory access instead of a read call.
+            query(QStringLiteral("pragma mmap_size=268435456"));
         } catch (const DbError& e) {
             return fail(e.message());
         }
