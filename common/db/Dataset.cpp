@@ -766,18 +766,8 @@ void Dataset::post()
         } else {
             m_conn->exec(sql);
         }
-        const int physical = m_store.appendRow();
-        m_deleted.push_back(false);
-        writeBufferToRow(physical);
-        const int row = recordCount();
         m_state = State::Browse;
-        m_buffer.clear();
-        Q_EMIT rowAboutToBeInserted(row);
-        m_view.push_back(physical);
-        Q_EMIT rowInserted(row);
-        m_bof = m_eof = false;
-        m_current = -1;
-        setCurrent(row);
+        appendBufferAsRow();
         Q_EMIT afterPost();
         return;
     }
@@ -881,18 +871,23 @@ bool Dataset::refreshRow(const QString& field, const QVariant& value)
         setCurrent(row);
         return true;
     }
+    appendBufferAsRow();
+    return true;
+}
+
+void Dataset::appendBufferAsRow()
+{
     const int physical = m_store.appendRow();
     m_deleted.push_back(false);
     writeBufferToRow(physical);
     m_buffer.clear();
-    row = recordCount();
+    const int row = recordCount();
     Q_EMIT rowAboutToBeInserted(row);
     m_view.push_back(physical);
     Q_EMIT rowInserted(row);
     m_bof = m_eof = false;
     m_current = -1;
     setCurrent(row);
-    return true;
 }
 
 void Dataset::disableControls()

@@ -149,6 +149,8 @@ private:
     QString keyField() const;
     int requireField(const QString& name) const;
     void writeBufferToRow(int physical);
+    // The buffer becomes a new last row of the view and the current row.
+    void appendBufferAsRow();
     QString bufferText(int column) const;
 
     Connection* m_conn = nullptr;
