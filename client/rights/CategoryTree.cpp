@@ -4,6 +4,7 @@
 #include "common/db/Dataset.h"
 
 #include <QSet>
+#include <QSqlQuery>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -74,14 +75,19 @@ void buildCategoryTree(QTreeWidget& tree, db::Connection& conn)
 void checkCategoryTree(QTreeWidget& tree, db::Connection& conn, const QString& table,
                        const QString& userName)
 {
+    // The user's rows read once; names compare without case, as the columns do.
+    QSet<QString> stored;
+    {
+        QSqlQuery q = conn.query(
+            QStringLiteral("select F_Name from %1 where F_Code=%2").arg(table, sql::q(userName)));
+        while (q.next())
+            stored.insert(q.value(0).toString().toLower());
+    }
     std::vector<QTreeWidgetItem*> found;
     QSet<const QTreeWidgetItem*> aboveFound;
     for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
         QTreeWidgetItem* node = *it;
-        const QVariant id =
-            conn.scalar(QStringLiteral("select F_ID from %1 where F_Code=%2 and F_Name =%3")
-                            .arg(table, sql::q(userName), sql::q(node->text(0))));
-        if (id.isNull())
+        if (!stored.contains(node->text(0).toLower()))
             continue;
         found.push_back(node);
         for (const QTreeWidgetItem* up = node->parent(); up; up = up->parent())
