@@ -61,15 +61,6 @@ bool exists(db::Connection& conn, const QString& sqlText)
     return q.next();
 }
 
-QList<qint64> codes(db::Connection& conn, const QString& sqlText)
-{
-    QList<qint64> out;
-    QSqlQuery q = conn.query(sqlText);
-    while (q.next())
-        out << q.value(0).toLongLong();
-    return out;
-}
-
 void writeLog(db::Connection& conn, qint64 code, const QString& user, const QDateTime& now)
 {
     conn.exec(QStringLiteral("insert into T_Event (F_CustCode, F_User, F_Date) values (%1, %2, %3)")

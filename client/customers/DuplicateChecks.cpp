@@ -16,6 +16,8 @@ QString scopeCondition(const DuplicateScope& scope)
         .arg(sql::q(scope.project), sql::num(scope.ownCode));
 }
 
+} // namespace
+
 QList<qint64> codes(db::Connection& conn, const QString& statement)
 {
     QList<qint64> out;
@@ -24,8 +26,6 @@ QList<qint64> codes(db::Connection& conn, const QString& statement)
         out << q.value(0).toLongLong();
     return out;
 }
-
-} // namespace
 
 QString keyNameOf(db::Connection& conn, const QString& name)
 {

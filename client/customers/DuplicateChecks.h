@@ -19,6 +19,9 @@ struct DuplicateScope
     qint64 ownCode = 0; // the edited customer's code; a new customer's code is not stored yet
 };
 
+// The first column of every row of the statement, as customer codes.
+QList<qint64> codes(db::Connection& conn, const QString& statement);
+
 // The key name of a company name (RemoveKeyWords), as the database computes it when it stores
 // a customer.
 QString keyNameOf(db::Connection& conn, const QString& name);
