@@ -1,8 +1,10 @@
 #include "bench/BenchSupport.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace crm::bench {
@@ -14,6 +16,25 @@ void addConnectionOptions(QCommandLineParser& cli)
     cli.addOption({"pg-database", "PostgreSQL database.", "name"});
     cli.addOption({"pg-user", "PostgreSQL user.", "user", "crmtest"});
     cli.addOption({"pg-password", "PostgreSQL password.", "password", "crmtest"});
+}
+
+void parseOptions(QCommandLineParser& cli, const QCoreApplication& app,
+                  const QList<QCommandLineOption>& own)
+{
+    cli.addHelpOption();
+    addConnectionOptions(cli);
+    cli.addOptions(own);
+    cli.process(app);
+}
+
+QCommandLineOption runsOption(int defaultRuns)
+{
+    return {"runs", "Runs per measurement (best counts).", "n", QString::number(defaultRuns)};
+}
+
+int count(const QCommandLineParser& cli, const QString& option)
+{
+    return std::max(1, cli.value(option).toInt());
 }
 
 namespace {

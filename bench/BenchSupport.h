@@ -2,7 +2,10 @@
 
 #include "common/db/Connection.h"
 
+#include <QCommandLineOption>
+
 class QCommandLineParser;
+class QCoreApplication;
 
 // What every benchmark shares: the options naming its database and the line it prints per
 // figure ("<figure> ours … baseline … ratio R goal <= Gx ok", or MISSED).
@@ -10,6 +13,14 @@ namespace crm::bench {
 
 // --sqlite FILE, --pg-server, --pg-database, --pg-user, --pg-password.
 void addConnectionOptions(QCommandLineParser& cli);
+
+// --help, the connection options and the benchmark's own, then the command line read.
+void parseOptions(QCommandLineParser& cli, const QCoreApplication& app,
+                  const QList<QCommandLineOption>& own = {});
+// --runs n: runs per measurement, the best counting.
+QCommandLineOption runsOption(int defaultRuns);
+// An option's value as a count of at least one.
+int count(const QCommandLineParser& cli, const QString& option);
 
 // The database the options name; false when they name none.
 bool connectionFromOptions(const QCommandLineParser& cli, db::ConnectionSettings& settings);

@@ -364,14 +364,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser cli;
-    cli.addHelpOption();
-    bench::addConnectionOptions(cli);
-    cli.addOption({"runs", "Runs per measurement (best counts).", "n", "3"});
-    cli.addOption({"moves", "Customers the row move visits.", "n", "50"});
-    cli.process(app);
-
-    const int runs = std::max(1, cli.value("runs").toInt());
-    const int moves = std::max(1, cli.value("moves").toInt());
+    bench::parseOptions(
+        cli, app, {bench::runsOption(3), {"moves", "Customers the row move visits.", "n", "50"}});
+    const int runs = bench::count(cli, "runs");
+    const int moves = bench::count(cli, "moves");
     // Both engines in one run when both are named, SQLite first.
     const QList<ConnectionSettings> databases = bench::connectionsFromOptions(cli);
     if (databases.isEmpty())

@@ -74,9 +74,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser cli;
-    cli.addHelpOption();
-    bench::addConnectionOptions(cli);
-    cli.process(app);
+    bench::parseOptions(cli, app);
 
     Connection conn;
     if (!bench::openDatabase(cli, conn))

@@ -56,12 +56,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser cli;
-    cli.addHelpOption();
-    bench::addConnectionOptions(cli);
-    cli.addOption({"runs", "Runs per measurement (best counts).", "n", "5"});
-    cli.process(app);
-
-    const int runs = std::max(1, cli.value("runs").toInt());
+    bench::parseOptions(cli, app, {bench::runsOption(5)});
+    const int runs = bench::count(cli, "runs");
     Connection conn;
     if (!bench::openDatabase(cli, conn))
         return 1;

@@ -48,10 +48,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser cli;
-    cli.addHelpOption();
-    bench::addConnectionOptions(cli);
-    cli.addOption({"saves", "Customers saved each way.", "n", "30"});
-    cli.process(app);
+    bench::parseOptions(cli, app, {{"saves", "Customers saved each way.", "n", "30"}});
     Connection conn;
     if (!bench::openDatabase(cli, conn))
         return 1;

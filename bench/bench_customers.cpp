@@ -96,11 +96,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser cli;
-    cli.addHelpOption();
-    bench::addConnectionOptions(cli);
-    cli.addOption({"config", "Config.ini with the connection.", "file"});
-    cli.addOption({"runs", "Runs per measurement (best counts).", "n", "3"});
-    cli.process(app);
+    bench::parseOptions(
+        cli, app, {{"config", "Config.ini with the connection.", "file"}, bench::runsOption(3)});
 
     ConnectionSettings s;
     if (cli.isSet("config") && !cli.isSet("sqlite")) {
@@ -109,7 +106,7 @@ int main(int argc, char** argv)
     } else if (!bench::connectionFromOptions(cli, s)) {
         cli.showHelp(2);
     }
-    const int runs = std::max(1, cli.value("runs").toInt());
+    const int runs = bench::count(cli, "runs");
     Connection conn;
     QString error;
     if (!conn.open(s, &error)) {

@@ -175,11 +175,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser cli;
-    cli.addHelpOption();
-    bench::addConnectionOptions(cli);
-    cli.addOption({"clients", "Simulated clients (200 on PostgreSQL, 20 on SQLite).", "n"});
-    cli.addOption({"seconds", "How long the clients run.", "s", "120"});
-    cli.process(app);
+    bench::parseOptions(cli, app,
+                        {{"clients", "Simulated clients (200 on PostgreSQL, 20 on SQLite).", "n"},
+                         {"seconds", "How long the clients run.", "s", "120"}});
 
     Shared s;
     if (!bench::connectionFromOptions(cli, s.settings))
