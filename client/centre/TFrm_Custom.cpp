@@ -311,7 +311,7 @@ void TFrm_Custom::buildLayout()
             [this](const QString& mainSql, const QString& projectSql) {
                 try {
                     showCustomerLists(mainSql,
-                                      projectSql.isEmpty() ? m_projectList.sql() : projectSql);
+                                      projectSql.isEmpty() ? m_projectPage.statement : projectSql);
                 } catch (const std::exception& e) {
                     showError(e, this);
                 }
@@ -420,8 +420,7 @@ void TFrm_Custom::buildLayout()
     connect(m_grid, &ui::DataGrid::selectionChanged, this, &TFrm_Custom::updateStatus);
     connect(m_grid, &ui::DataGrid::rowDoubleClicked, this, &TFrm_Custom::openCurrentCustomer);
     addDeleteKey(m_grid, QLatin1String(names::DelCust));
-    connect(m_grid, &ui::DataGrid::sortMarkersChanged, this,
-            [this] { ui::ApplyGridSort(*m_grid, m_cust); });
+    connect(m_grid, &ui::DataGrid::sortMarkersChanged, this, &TFrm_Custom::sortMainList);
     connect(m_grid, &ui::DataGrid::entered, this, [this] {
         m_host.retargetToolBar(RecordKind::Customer);
         updateStatus();
@@ -628,6 +627,8 @@ void TFrm_Custom::rebuildCustomerColumns()
             c.titleButton = true;
             m_grid->addColumn(c);
         }
+        // New columns bring their stored sort markers, or none: the list follows them.
+        syncMainOrder();
         if (m_contactGrid)
             ui::BuildGridColumns(*m_contactGrid,
                                  m_host.data().dataset(QStringLiteral("Qry_Contact")),
@@ -637,29 +638,67 @@ void TFrm_Custom::rebuildCustomerColumns()
     }
 }
 
-void TFrm_Custom::openList(db::Dataset& list, const QString& sql, bool* capped)
+void TFrm_Custom::openList(db::Dataset& list, PagedList& page, const QString& sql)
 {
-    QString text = sql.trimmed();
+    page.statement = sql.trimmed();
+    readPage(list, page);
+}
+
+void TFrm_Custom::readPage(db::Dataset& list, PagedList& page)
+{
+    const QString& text = page.statement;
     const bool limited = text.contains(QLatin1String(" limit "), Qt::CaseInsensitive);
+    QString paged = text;
+    if (!limited && !page.order.isEmpty())
+        paged = QStringLiteral("select * from (%1) t order by %2, CustCode").arg(text, page.order);
     list.close();
-    list.setSql(limited ? text : text + QStringLiteral(" limit %1").arg(kPageRows));
+    list.setSql(limited ? paged : paged + QStringLiteral(" limit %1").arg(kPageRows));
     list.open();
-    *capped = false;
+    page.capped = false;
     if (!limited && list.recordCount() >= kPageRows) {
         // Whether the selection goes on past the page: one row looked up, none read.
-        *capped = !m_host.data()
-                       .connection()
-                       .scalar(QStringLiteral("select 1 from (%1) t limit 1 offset %2")
-                                   .arg(text)
-                                   .arg(kPageRows))
-                       .isNull();
+        page.capped = !m_host.data()
+                           .connection()
+                           .scalar(QStringLiteral("select 1 from (%1) t limit 1 offset %2")
+                                       .arg(text)
+                                       .arg(kPageRows))
+                           .isNull();
     }
+}
+
+void TFrm_Custom::sortMainList()
+{
+    try {
+        syncMainOrder();
+    } catch (const std::exception& e) {
+        showError(e, this);
+    }
+    updateStatus();
+}
+
+void TFrm_Custom::syncMainOrder()
+{
+    ui::ApplyGridSort(*m_grid, m_cust); // the page on the screen; checks the fields, too
+    // NULLs placed as the screen's sort places them, on both engines.
+    QStringList keys;
+    for (const ui::DataGrid::MarkedColumn& m : m_grid->sortMarkers())
+        keys << m_grid->column(m.column).field + (m.marker == ui::SortMarker::Up
+                                                      ? QStringLiteral(" desc nulls last")
+                                                      : QStringLiteral(" asc nulls first"));
+    const QString order = keys.join(QStringLiteral(", "));
+    if (order == m_mainPage.order)
+        return;
+    m_mainPage.order = order;
+    // Sorted on the screen only, a page would show its own first rows, not the selection's:
+    // the database sorts the whole selection and the page is read again.
+    if (m_mainPage.capped)
+        readPage(m_cust, m_mainPage);
 }
 
 void TFrm_Custom::showCustomerLists(const QString& mainSql, const QString& projectSql)
 {
-    openList(m_cust, mainSql, &m_mainCapped);
-    openList(m_projectList, projectSql, &m_projectCapped);
+    openList(m_cust, m_mainPage, mainSql);
+    openList(m_projectList, m_projectPage, projectSql);
     m_grid->clearSelection();
     updateStatus();
 }
@@ -674,8 +713,7 @@ void TFrm_Custom::showRoot()
 
 void TFrm_Custom::refreshMain()
 {
-    const QString text = m_cust.sql();
-    openList(m_cust, text, &m_mainCapped);
+    readPage(m_cust, m_mainPage);
     rebuildCustomerColumns();
     updateStatus();
 }
@@ -760,7 +798,7 @@ void TFrm_Custom::updateStatus()
     if (!panels)
         return;
     QString text = QStringLiteral("当前共有 %1 条客户记录").arg(m_cust.recordCount());
-    if (m_mainCapped)
+    if (m_mainPage.capped)
         text += QStringLiteral("（只显示前 %1 条，还有更多记录，请用查询缩小范围）").arg(kPageRows);
     panels->setPanelText(1, text);
     panels->setPanelText(2, QStringLiteral("当前选中 %1 条记录").arg(selectedCount()));
@@ -829,7 +867,7 @@ void TFrm_Custom::favouritesChanged()
 {
     showCustomerLists(centre::CustomerListComposer(m_host.session(), Clock::instance().today())
                           .favouritesNode(m_folder),
-                      m_projectList.sql());
+                      m_projectPage.statement);
     ui::ShowMsg(QStringLiteral("客户退出收藏夹成功!"), ui::MsgInfo, this);
 }
 
@@ -1109,10 +1147,9 @@ void TFrm_Custom::setDailyView(bool on)
     }
     // Off: an empty list, whatever it showed before.
     try {
-        openList(m_cust,
+        openList(m_cust, m_mainPage,
                  centre::CustomerListComposer::selectHead(Clock::instance().today()) +
-                     QStringLiteral(" where 1=0"),
-                 &m_mainCapped);
+                     QStringLiteral(" where 1=0"));
     } catch (const std::exception& e) {
         showError(e, this);
     }
@@ -1124,10 +1161,9 @@ void TFrm_Custom::showDailyView(const QDate& day)
     if (!day.isValid())
         return;
     try {
-        openList(m_cust,
+        openList(m_cust, m_mainPage,
                  centre::CustomerListComposer(m_host.session(), Clock::instance().today())
-                     .dailyView(day),
-                 &m_mainCapped);
+                     .dailyView(day));
     } catch (const std::exception& e) {
         showError(e, this);
     }
@@ -1139,11 +1175,10 @@ void TFrm_Custom::setPoolView(bool on)
     m_repeat->setChecked(on);
     const centre::CustomerListComposer composer(m_host.session(), Clock::instance().today());
     try {
-        openList(m_cust,
+        openList(m_cust, m_mainPage,
                  on ? composer.poolView()
                     : centre::CustomerListComposer::selectHead(Clock::instance().today()) +
-                          QStringLiteral(" where 1=0"),
-                 &m_mainCapped);
+                          QStringLiteral(" where 1=0"));
     } catch (const std::exception& e) {
         showError(e, this);
     }

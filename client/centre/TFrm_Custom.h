@@ -86,7 +86,7 @@ public:
 
     bool viewOnOpen() const { return m_viewOnOpen; }
     db::Dataset& projectList() { return m_projectList; }
-    bool mainListCapped() const { return m_mainCapped; }
+    bool mainListCapped() const { return m_mainPage.capped; }
 
     // The client-side filters: the expression the filter bar sets (empty: none).
     QString filterExpression() const;
@@ -139,7 +139,18 @@ private:
     void showEvent(QShowEvent* event) override;
     void buildRelatedTabs();
     void buildMenus();
-    void openList(db::Dataset& list, const QString& sql, bool* capped);
+    // A list read a page at a time: its statement as composed, the order the column titles ask
+    // for (empty: the statement's own) and whether the selection goes on past the page.
+    struct PagedList
+    {
+        QString statement;
+        QString order;
+        bool capped = false;
+    };
+    void openList(db::Dataset& list, PagedList& page, const QString& sql);
+    void readPage(db::Dataset& list, PagedList& page);
+    void sortMainList();
+    void syncMainOrder();
     void applyFilter();
     void filterChosen(int which);
     void updateStatus();
@@ -185,8 +196,8 @@ private:
     QMap<QString, QString> m_captions;
     QString m_folder;
     bool m_viewOnOpen = false;
-    bool m_mainCapped = false;
-    bool m_projectCapped = false;
+    PagedList m_mainPage;
+    PagedList m_projectPage;
     bool m_resetting = false;
 };
 

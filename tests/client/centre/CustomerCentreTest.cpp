@@ -271,6 +271,29 @@ TEST_P(CustomerCentre, ReadsOnePageAndSaysWhenThereIsMore)
     EXPECT_EQ(cust().recordCount(), TFrm_Custom::kPageRows);
     EXPECT_TRUE(window->mainListCapped());
     EXPECT_TRUE(main->panelText(1).contains("还有更多记录"));
+    // 刷新 reads the same page and still knows there is more.
+    window->refreshMain();
+    EXPECT_TRUE(window->mainListCapped());
+    EXPECT_TRUE(main->panelText(1).contains("还有更多记录"));
+    // A title sort orders the whole selection, not just the page read.
+    ui::DataGrid* grid = window->customerGrid();
+    const int codeColumn = grid->columnOfField("CustCode");
+    ASSERT_GE(codeColumn, 0);
+    grid->clickTitle(codeColumn); // ascending
+    grid->clickTitle(codeColumn); // descending
+    EXPECT_EQ(cust().field("CustCode").toInt(), 1200);
+    EXPECT_EQ(cust().valueAt(0, cust().fieldIndex("CustCode")).toInt(), 1200);
+    EXPECT_TRUE(window->mainListCapped());
+    grid->clickTitle(codeColumn); // ascending again: the lowest codes of all
+    EXPECT_EQ(cust().valueAt(0, cust().fieldIndex("CustCode")).toInt(), 1);
+    // Days until release, descending: the one customer with a contact leads, on both engines
+    // (the others have no days at all).
+    conn().exec("update category set F_Limitday=30 where Code='01'");
+    conn().exec("insert into T_Schedule (CustCode, StartDate) values (1150, '2026-03-02')");
+    const int daysColumn = grid->columnOfField("F_ReleaseDays");
+    grid->clickTitle(daysColumn);
+    grid->clickTitle(daysColumn);
+    EXPECT_EQ(cust().valueAt(0, cust().fieldIndex("CustCode")).toInt(), 1150);
     // Exactly a page (996 added and the fixture's four) is not "more".
     conn().exec("delete from Custom where CustCode>=1096");
     window->showRoot();
