@@ -58,19 +58,32 @@ QString baseTableOf(const QString& sql)
     return {};
 }
 
-// "Company DESC , CustCode" -> (Company, desc), (CustCode, asc); [bracketed] names allowed.
-std::vector<std::pair<QString, bool>> parseSort(const QString& order)
+struct ParsedSortKey
 {
-    std::vector<std::pair<QString, bool>> out;
+    QString name;
+    bool descending;
+    bool nullsFirst;
+};
+
+// "Company DESC , CustCode" -> (Company, desc), (CustCode, asc); [bracketed] names allowed.
+// NULLs come first ascending and last descending, as SQLite places them, unless the key says
+// "nulls first" or "nulls last".
+std::vector<ParsedSortKey> parseSort(const QString& order)
+{
+    std::vector<ParsedSortKey> out;
     for (const QString& part : order.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QStringList words = part.simplified().split(QLatin1Char(' '));
+        const QStringList words = part.simplified().toLower().split(QLatin1Char(' '));
         if (words.isEmpty() || words.first().isEmpty())
             continue;
-        QString name = words.first();
+        QString name = part.simplified().section(QLatin1Char(' '), 0, 0);
         if (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')))
             name = name.mid(1, name.size() - 2);
-        out.emplace_back(name, words.size() > 1 && words.at(1).compare(QLatin1String("desc"),
-                                                                       Qt::CaseInsensitive) == 0);
+        const bool desc = words.size() > 1 && words.at(1) == QLatin1String("desc");
+        const qsizetype nulls = words.indexOf(QLatin1String("nulls"));
+        const bool nullsFirst = nulls > 0 && nulls + 1 < words.size()
+                                    ? words.at(nulls + 1) == QLatin1String("first")
+                                    : !desc;
+        out.push_back({name, desc, nullsFirst});
     }
     return out;
 }
@@ -251,10 +264,10 @@ void Dataset::compileFilterAndSort()
         }
     }
     m_sortKeys.clear();
-    for (const auto& [name, desc] : parseSort(m_sortText)) {
-        const int c = fieldIndex(name);
+    for (const ParsedSortKey& k : parseSort(m_sortText)) {
+        const int c = fieldIndex(k.name);
         if (c >= 0)
-            m_sortKeys.push_back({c, desc});
+            m_sortKeys.push_back({c, k.descending, k.nullsFirst});
     }
 }
 
@@ -328,19 +341,20 @@ void Dataset::rebuildView()
 void Dataset::sortView(std::vector<int>& rows) const
 {
     // Text keys are compared through collation keys computed once per row, in the Chinese
-    // (pinyin) order users expect; NULLs come first, as the database orders them.
+    // (pinyin) order users expect; NULLs where the key places them.
     QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     struct KeyData
     {
         int column;
         bool descending;
+        bool nullsFirst;
         FieldKind kind;
         std::vector<QCollatorSortKey> text;
     };
     std::vector<KeyData> keys;
     for (const SortKey& k : m_sortKeys) {
-        KeyData kd{k.column, k.descending, m_store.kind(k.column), {}};
+        KeyData kd{k.column, k.descending, k.nullsFirst, m_store.kind(k.column), {}};
         if (kd.kind == FieldKind::Text) {
             kd.text.reserve(rows.size());
             for (int r : rows)
@@ -354,28 +368,28 @@ void Dataset::sortView(std::vector<int>& rows) const
         const int ra = rows[size_t(a)], rb = rows[size_t(b)];
         for (const KeyData& k : keys) {
             const bool na = m_store.isNull(ra, k.column), nb = m_store.isNull(rb, k.column);
-            int cmp = 0;
             if (na || nb) {
-                cmp = na == nb ? 0 : (na ? -1 : 1);
-            } else {
-                switch (k.kind) {
-                case FieldKind::Text:
-                    cmp = k.text[size_t(a)].compare(k.text[size_t(b)]);
-                    break;
-                case FieldKind::Double: {
-                    const double x = m_store.doubleAt(ra, k.column),
-                                 y = m_store.doubleAt(rb, k.column);
-                    cmp = x < y ? -1 : (x > y ? 1 : 0);
-                    break;
-                }
-                case FieldKind::Blob:
-                    cmp = 0;
-                    break;
-                default: {
-                    const int64_t x = m_store.intAt(ra, k.column), y = m_store.intAt(rb, k.column);
-                    cmp = x < y ? -1 : (x > y ? 1 : 0);
-                }
-                }
+                if (na == nb)
+                    continue;
+                return na == k.nullsFirst;
+            }
+            int cmp = 0;
+            switch (k.kind) {
+            case FieldKind::Text:
+                cmp = k.text[size_t(a)].compare(k.text[size_t(b)]);
+                break;
+            case FieldKind::Double: {
+                const double x = m_store.doubleAt(ra, k.column), y = m_store.doubleAt(rb, k.column);
+                cmp = x < y ? -1 : (x > y ? 1 : 0);
+                break;
+            }
+            case FieldKind::Blob:
+                cmp = 0;
+                break;
+            default: {
+                const int64_t x = m_store.intAt(ra, k.column), y = m_store.intAt(rb, k.column);
+                cmp = x < y ? -1 : (x > y ? 1 : 0);
+            }
             }
             if (cmp != 0)
                 return k.descending ? cmp > 0 : cmp < 0;
@@ -421,9 +435,9 @@ void Dataset::rebuildKeepingCurrent()
 void Dataset::setSort(const QString& order)
 {
     std::vector<SortKey> keys;
-    for (const auto& [name, desc] : parseSort(order))
+    for (const ParsedSortKey& k : parseSort(order))
         if (isOpen())
-            keys.push_back({requireField(name), desc});
+            keys.push_back({requireField(k.name), k.descending, k.nullsFirst});
     m_sortText = order.trimmed();
     m_sortKeys = std::move(keys);
     rebuildKeepingCurrent();

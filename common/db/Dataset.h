@@ -92,7 +92,9 @@ public:
 
     void setFilter(const QString& expression); // empty switches filtering off; throws DbError
     const QString& filter() const { return m_filterText; }
-    void setSort(const QString& order); // "Company DESC , CustCode"; empty restores read order
+    // "Company DESC , CustCode"; a key may end in "nulls first" or "nulls last" (by default
+    // NULLs come first ascending, last descending). Empty restores the read order.
+    void setSort(const QString& order);
     const QString& sort() const { return m_sortText; }
 
     void append();
@@ -178,6 +180,7 @@ private:
     {
         int column;
         bool descending;
+        bool nullsFirst;
     };
     std::vector<SortKey> m_sortKeys;
 

@@ -239,6 +239,22 @@ TEST_P(DatasetTest, SortIsMultiKeyStableAndChinese)
     ds.setSort("");
     EXPECT_EQ(column(ds, "CustCode"), QStringList({"1", "2", "3", "4", "5"}));
     EXPECT_THROW(ds.setSort("Nope"), DbError);
+
+    // NULLs first ascending and last descending, as SQLite orders them, unless the key says.
+    conn().exec("update Custom set F_Flag=null where CustCode in (2, 4)");
+    ds.requery();
+    const struct
+    {
+        const char* order;
+        QStringList codes;
+    } nulls[] = {{"F_Flag", {"2", "4", "1", "5", "3"}},
+                 {"F_Flag nulls last", {"1", "5", "3", "2", "4"}},
+                 {"F_Flag desc", {"3", "1", "5", "2", "4"}},
+                 {"F_Flag DESC NULLS FIRST", {"2", "4", "3", "1", "5"}}};
+    for (const auto& c : nulls) {
+        ds.setSort(c.order);
+        EXPECT_EQ(column(ds, "CustCode"), c.codes) << c.order;
+    }
 }
 
 TEST_P(DatasetTest, FilterAndSortOutliveANewStatement)
