@@ -678,14 +678,19 @@ void TFrm_Custom::sortMainList()
 
 void TFrm_Custom::syncMainOrder()
 {
-    ui::ApplyGridSort(*m_grid, m_cust); // the page on the screen; checks the fields, too
-    // NULLs placed as the screen's sort places them, on both engines.
+    // One order for the screen and the database, NULLs placed alike on both engines. Customers
+    // that are never released have no days: they follow those that will be, either way.
     QStringList keys;
-    for (const ui::DataGrid::MarkedColumn& m : m_grid->sortMarkers())
-        keys << m_grid->column(m.column).field + (m.marker == ui::SortMarker::Up
-                                                      ? QStringLiteral(" desc nulls last")
-                                                      : QStringLiteral(" asc nulls first"));
+    for (const ui::DataGrid::MarkedColumn& m : m_grid->sortMarkers()) {
+        const QString& field = m_grid->column(m.column).field;
+        const bool desc = m.marker == ui::SortMarker::Up;
+        const bool nullsLast =
+            desc || field.compare(QLatin1String("F_ReleaseDays"), Qt::CaseInsensitive) == 0;
+        keys << field + (desc ? QStringLiteral(" desc") : QStringLiteral(" asc")) +
+                    (nullsLast ? QStringLiteral(" nulls last") : QStringLiteral(" nulls first"));
+    }
     const QString order = keys.join(QStringLiteral(", "));
+    m_cust.setSort(order); // the page on the screen; refuses unknown fields
     if (order == m_mainPage.order)
         return;
     m_mainPage.order = order;

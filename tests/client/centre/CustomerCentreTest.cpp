@@ -286,14 +286,15 @@ TEST_P(CustomerCentre, ReadsOnePageAndSaysWhenThereIsMore)
     EXPECT_TRUE(window->mainListCapped());
     grid->clickTitle(codeColumn); // ascending again: the lowest codes of all
     EXPECT_EQ(cust().valueAt(0, cust().fieldIndex("CustCode")).toInt(), 1);
-    // Days until release, descending: the one customer with a contact leads, on both engines
-    // (the others have no days at all).
+    // Days until release, either way: the one customer with a contact leads, on both engines;
+    // the others are never released and have no days.
     conn().exec("update category set F_Limitday=30 where Code='01'");
     conn().exec("insert into T_Schedule (CustCode, StartDate) values (1150, '2026-03-02')");
     const int daysColumn = grid->columnOfField("F_ReleaseDays");
-    grid->clickTitle(daysColumn);
-    grid->clickTitle(daysColumn);
-    EXPECT_EQ(cust().valueAt(0, cust().fieldIndex("CustCode")).toInt(), 1150);
+    for (const char* direction : {"ascending", "descending"}) {
+        grid->clickTitle(daysColumn);
+        EXPECT_EQ(cust().valueAt(0, cust().fieldIndex("CustCode")).toInt(), 1150) << direction;
+    }
     // Exactly a page (996 added and the fixture's four) is not "more".
     conn().exec("delete from Custom where CustCode>=1096");
     window->showRoot();
