@@ -4,6 +4,8 @@
 //   page      the same page vs the same page without the release-days column
 //   root_cli  the root list as the centre opens it (1000 rows) through a Dataset vs the same
 //             text through the engine's own shell (sqlite3 / psql) writing to /dev/null
+//   sort_days the first page of the root list ordered by days until release in the database vs
+//             reading the whole root list
 //   quickfind_company, quickfind_contact
 //             the quick find by company or contact name through the trigram index vs the same
 //             statement with a plain like '%text%'
@@ -447,6 +449,27 @@ int benchmark(Connection& conn, int runs, int moves)
             throw std::runtime_error("root_cli: the shell's list differs from ours");
         bench::report("root_cli", cliOurs, cliBase, 1.5);
         reportLimit("root_cli", cliOurs, 1000);
+
+        // A title sort on 距释放天数 while the list shows only its first page: the database
+        // orders the whole selection, against reading the whole selection (what a sort on the
+        // client would need).
+        const QString all = composer.root(centre::CustomerList::Main);
+        const QString sorted = centre::CustomerListComposer::reordered(
+            all, QStringLiteral("F_ReleaseDays asc nulls last"), 1000);
+        const double sortOurs = openMs(conn, sorted, runs, &ours);
+        const double sortBase = openMs(conn, all, runs, &base);
+        Dataset first(&conn);
+        first.setSql(sorted);
+        first.open();
+        const QVariant least =
+            conn.scalar(QStringLiteral("select min(F_ReleaseDays) from (%1) t").arg(all));
+        printf("sort_days: %d rows of %d; first %s days, least in the selection %s\n", ours, base,
+               qPrintable(first.field(QStringLiteral("F_ReleaseDays")).toString()),
+               qPrintable(least.toString()));
+        if (first.field(QStringLiteral("F_ReleaseDays")).toString() != least.toString())
+            throw std::runtime_error("sort_days: the page does not start with the least days");
+        bench::report("sort_days", sortOurs, sortBase, 1.0);
+        reportLimit("sort_days", sortOurs, 1000);
 
         // Quick find: a rare run of characters from the names in the salesman's own list; a
         // search takes a millisecond or so, so it gets ten times the runs, as the row move does.

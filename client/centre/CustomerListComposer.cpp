@@ -208,6 +208,12 @@ QString CustomerListComposer::compose(const ListClauses& clauses, const QString&
     return text;
 }
 
+QString CustomerListComposer::reordered(const QString& statement, const QString& order, int limit)
+{
+    return QStringLiteral("select * from (%1) t order by %2, CustCode limit %3")
+        .arg(statement, order, sql::num(qint64(limit)));
+}
+
 QString CustomerListComposer::root(CustomerList list, int limit) const
 {
     return compose(clausesFor(EntryPoint::Root, list, m_session), {}, limit);

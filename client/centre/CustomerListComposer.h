@@ -83,6 +83,10 @@ public:
     // The clause text alone (" and ..." pieces, starting with the live-rows clause).
     QString restriction(const ListClauses& clauses) const;
 
+    // The first limit rows of a composed statement (without limit) in another order: order is
+    // a list of result columns with their directions; CustCode breaks ties.
+    static QString reordered(const QString& statement, const QString& order, int limit);
+
     // The presets: the statement of each entry point for either list.
     QString root(CustomerList list, int limit = 0) const;
     // A customer-group node (code empty on a project-group node) of project group project.

@@ -649,10 +649,12 @@ void TFrm_Custom::readPage(db::Dataset& list, PagedList& page)
     const QString& text = page.statement;
     const bool limited = text.contains(QLatin1String(" limit "), Qt::CaseInsensitive);
     QString paged = text;
-    if (!limited && !page.order.isEmpty())
-        paged = QStringLiteral("select * from (%1) t order by %2, CustCode").arg(text, page.order);
+    if (!limited)
+        paged = page.order.isEmpty()
+                    ? text + QStringLiteral(" limit %1").arg(kPageRows)
+                    : centre::CustomerListComposer::reordered(text, page.order, kPageRows);
     list.close();
-    list.setSql(limited ? paged : paged + QStringLiteral(" limit %1").arg(kPageRows));
+    list.setSql(paged);
     list.open();
     page.capped = false;
     if (!limited && list.recordCount() >= kPageRows) {
