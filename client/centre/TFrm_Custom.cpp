@@ -625,6 +625,7 @@ void TFrm_Custom::rebuildCustomerColumns()
             c.field = QStringLiteral("F_ReleaseDays");
             c.title = QStringLiteral("距释放天数");
             c.titleButton = true;
+            c.nullsLast = true; // customers never released follow those that will be
             m_grid->addColumn(c);
         }
         // New columns bring their stored sort markers, or none: the list follows them.
@@ -680,19 +681,8 @@ void TFrm_Custom::sortMainList()
 
 void TFrm_Custom::syncMainOrder()
 {
-    // One order for the screen and the database, NULLs placed alike on both engines. Customers
-    // that are never released have no days: they follow those that will be, either way.
-    QStringList keys;
-    for (const ui::DataGrid::MarkedColumn& m : m_grid->sortMarkers()) {
-        const QString& field = m_grid->column(m.column).field;
-        const bool desc = m.marker == ui::SortMarker::Up;
-        const bool nullsLast =
-            desc || field.compare(QLatin1String("F_ReleaseDays"), Qt::CaseInsensitive) == 0;
-        keys << field + (desc ? QStringLiteral(" desc") : QStringLiteral(" asc")) +
-                    (nullsLast ? QStringLiteral(" nulls last") : QStringLiteral(" nulls first"));
-    }
-    const QString order = keys.join(QStringLiteral(", "));
-    m_cust.setSort(order); // the page on the screen; refuses unknown fields
+    ui::ApplyGridSort(*m_grid, m_cust); // the page on the screen; refuses unknown fields
+    const QString order = ui::GridSortOrder(*m_grid);
     if (order == m_mainPage.order)
         return;
     m_mainPage.order = order;

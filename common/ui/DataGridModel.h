@@ -27,6 +27,7 @@ struct GridColumn
     QString title;
     int width = 80;
     bool titleButton = false; // clicks on the title set sort markers
+    bool nullsLast = false;   // sorted either way, rows without a value come last
     bool companion = false;   // shows the 200-character "_Str" companion of a memo field
     bool readOnly = false;
     FooterKind footer = FooterKind::None;

@@ -99,8 +99,13 @@ QString ApplyGridSort(DataGrid& grid, db::Dataset& dataset)
 {
     QString text;
     for (const DataGrid::MarkedColumn& m : grid.sortMarkers()) {
-        text += grid.column(m.column).field;
-        text += m.marker == SortMarker::Up ? QStringLiteral(" DESC , ") : QStringLiteral(", ");
+        const GridColumn& c = grid.column(m.column);
+        text += c.field;
+        if (m.marker == SortMarker::Up)
+            text += QStringLiteral(" DESC");
+        else if (c.nullsLast)
+            text += QStringLiteral(" nulls last");
+        text += m.marker == SortMarker::Up ? QStringLiteral(" , ") : QStringLiteral(", ");
     }
     if (!text.isEmpty()) {
         text.chop(2);
@@ -109,6 +114,19 @@ QString ApplyGridSort(DataGrid& grid, db::Dataset& dataset)
     if (dataset.isOpen())
         dataset.setSort(text);
     return text;
+}
+
+QString GridSortOrder(const DataGrid& grid)
+{
+    QStringList keys;
+    for (const DataGrid::MarkedColumn& m : grid.sortMarkers()) {
+        const GridColumn& c = grid.column(m.column);
+        const bool desc = m.marker == SortMarker::Up;
+        keys << c.field + (desc ? QStringLiteral(" desc") : QStringLiteral(" asc")) +
+                    (desc || c.nullsLast ? QStringLiteral(" nulls last")
+                                         : QStringLiteral(" nulls first"));
+    }
+    return keys.join(QStringLiteral(", "));
 }
 
 } // namespace crm::ui

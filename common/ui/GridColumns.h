@@ -28,5 +28,9 @@ void SaveGridLayout(DataGrid& grid, const QString& tableKey, db::Connection& con
 // The grid's sort markers as a sort text ("  Company DESC , CustCode"), set on the dataset when
 // it is open (empty clears its sort); the caller keeps the text in its session.
 QString ApplyGridSort(DataGrid& grid, db::Dataset& dataset);
+// The same markers as an "order by" list for the database ("Company desc nulls last, CustCode
+// asc nulls first"): every key says where its NULLs go, as the dataset places them, so that
+// both engines order rows as the screen does.
+QString GridSortOrder(const DataGrid& grid);
 
 } // namespace crm::ui

@@ -128,6 +128,17 @@ TEST_P(GridColumnsTest, SortTextFollowsMarkersInMarkingOrder)
     grid.clickTitle(code, Qt::ControlModifier);
     EXPECT_EQ(ApplyGridSort(grid, ds), "  Company DESC , CustCode");
     EXPECT_EQ(columnText(ds, "CustCode"), (QStringList{"3", "1", "4", "2"}));
+    // The database's order says where NULLs go, as the dataset places them.
+    EXPECT_EQ(GridSortOrder(grid), "Company desc nulls last, CustCode asc nulls first");
+    // A column whose empty values always come last says so to both.
+    grid.clearSortMarkers();
+    GridColumn nullsLast;
+    nullsLast.field = "F_User";
+    nullsLast.titleButton = true;
+    nullsLast.nullsLast = true;
+    grid.clickTitle(grid.addColumn(nullsLast));
+    EXPECT_EQ(ApplyGridSort(grid, ds), "  F_User nulls last");
+    EXPECT_EQ(GridSortOrder(grid), "F_User asc nulls last");
 
     grid.clearSortMarkers();
     EXPECT_EQ(ApplyGridSort(grid, ds), "");
