@@ -648,17 +648,13 @@ void TFrm_Custom::openList(db::Dataset& list, PagedList& page, const QString& sq
 void TFrm_Custom::readPage(db::Dataset& list, PagedList& page)
 {
     const QString& text = page.statement;
-    const bool limited = text.contains(QLatin1String(" limit "), Qt::CaseInsensitive);
-    QString paged = text;
-    if (!limited)
-        paged = page.order.isEmpty()
-                    ? text + QStringLiteral(" limit %1").arg(kPageRows)
-                    : centre::CustomerListComposer::reordered(text, page.order, kPageRows);
     list.close();
-    list.setSql(paged);
+    list.setSql(page.order.isEmpty()
+                    ? text + QStringLiteral(" limit %1").arg(kPageRows)
+                    : centre::CustomerListComposer::reordered(text, page.order, kPageRows));
     list.open();
     page.capped = false;
-    if (!limited && list.recordCount() >= kPageRows) {
+    if (list.recordCount() >= kPageRows) {
         // Whether the selection goes on past the page: one row looked up, none read.
         page.capped = !m_host.data()
                            .connection()

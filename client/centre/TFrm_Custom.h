@@ -76,7 +76,8 @@ public:
     bool opensForViewing() const override { return m_viewOnOpen; }
     void reopenProjectList() override;
 
-    // CustomerListTarget: both statements are opened a page at a time; failures throw.
+    // CustomerListTarget: both statements (composed, without a limit) are opened a page at a
+    // time; failures throw.
     void showCustomerLists(const QString& mainSql, const QString& projectSql) override;
 
     // The lists of the root node (what the window shows when it opens).

@@ -1,5 +1,6 @@
 #include "client/centre/CentreTrees.h"
 #include "client/centre/CentreWindows.h"
+#include "client/centre/CustomerListComposer.h"
 #include "client/centre/TFrm_Custom.h"
 #include "client/centre/TFrm_S_Cust.h"
 #include "client/core/Names.h"
@@ -163,7 +164,8 @@ TEST_P(CustomerCentre, FavouritesRemovalReportsOnlyWhatHappened)
     window->setFavouritesFolder("A");
     window->showCustomerLists(
         centre::CustomerListComposer(main->session(), clock.today()).favouritesNode("A"),
-        window->projectList().sql());
+        centre::CustomerListComposer(main->session(), clock.today())
+            .root(centre::CustomerList::Project));
     ASSERT_EQ(codes(cust()), (QSet<int>{1, 2, 3}));
     window->customerGrid()->selectRow(row(1));
     window->customerGrid()->selectRow(row(2));
@@ -295,6 +297,13 @@ TEST_P(CustomerCentre, ReadsOnePageAndSaysWhenThereIsMore)
         grid->clickTitle(daysColumn);
         EXPECT_EQ(cust().valueAt(0, cust().fieldIndex("CustCode")).toInt(), 1150) << direction;
     }
+    // A " limit " in a typed value is text: the list is still read a page at a time.
+    window->showCustomerLists(centre::CustomerListComposer::selectHead(QDate(2026, 12, 1)) +
+                                  " where Trash=0 and Company<>'a limit b' order by CustCode",
+                              centre::CustomerListComposer::selectHead(QDate(2026, 12, 1)) +
+                                  " where 1=0");
+    EXPECT_EQ(cust().recordCount(), TFrm_Custom::kPageRows);
+    EXPECT_TRUE(window->mainListCapped());
     // Exactly a page (996 added and the fixture's four) is not "more".
     conn().exec("delete from Custom where CustCode>=1096");
     window->showRoot();
