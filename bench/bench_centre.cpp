@@ -169,7 +169,7 @@ QString datasetCheck(const Dataset& ds)
     qint64 sum = 0;
     for (int r = 0; r < ds.recordCount(); ++r)
         sum += ds.valueAt(r, c).toLongLong();
-    return QStringLiteral("%1|%2").arg(ds.recordCount()).arg(sum);
+    return QStringLiteral("%1|%2").arg(QString::number(ds.recordCount()), QString::number(sum));
 }
 
 // The rarest run of length characters in the names, with the number of all the texts that

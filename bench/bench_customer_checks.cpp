@@ -93,8 +93,8 @@ int main(int argc, char** argv)
         [&] {
             return count(conn, QStringLiteral("select CustCode from Custom where Company like "
                                               "%1%2 order by CustCode limit %3")
-                                   .arg(sql::likeContains(part), scopeSql)
-                                   .arg(customers::kDuplicateLimit));
+                                   .arg(sql::likeContains(part), scopeSql,
+                                        QString::number(customers::kDuplicateLimit)));
         },
         &base);
     printf("substring: %d customers found, like found %d\n", ours, base);

@@ -31,7 +31,7 @@ double median(std::vector<double> v)
 
 QVariantMap customer(const QString& project, int i, const char* tag)
 {
-    const QString n = QStringLiteral("%1%2").arg(QLatin1String(tag)).arg(i);
+    const QString n = QStringLiteral("%1%2").arg(QLatin1String(tag), QString::number(i));
     return {{"Company", QStringLiteral("基准测试公司%1").arg(n)},
             {"F_Project", project},
             {"Tel", QStringLiteral("0-%1").arg(n)},

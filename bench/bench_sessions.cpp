@@ -82,7 +82,7 @@ double heartbeat(Connection& conn, Shared& s, int n)
     const double ms = double(t.nsecsElapsed()) / 1e6;
     if (r != 2) {
         ++s.lost;
-        fail(s, QStringLiteral("%1: heartbeat answered %2").arg(userName(n)).arg(r));
+        fail(s, QStringLiteral("%1: heartbeat answered %2").arg(userName(n), QString::number(r)));
     }
     return ms;
 }
@@ -120,7 +120,8 @@ void client(Shared& s, int n, int clients)
                     sessions::checkServerUsers(conn, s.serverTable, userName(n), {}, clientId(n));
                 if (r != 1) {
                     ++s.doubled;
-                    fail(s, QStringLiteral("%1: login answered %2").arg(userName(n)).arg(r));
+                    fail(s, QStringLiteral("%1: login answered %2")
+                                .arg(userName(n), QString::number(r)));
                     break;
                 }
                 std::lock_guard<std::mutex> l(s.lock);
@@ -247,7 +248,8 @@ int main(int argc, char** argv)
                 peak = std::max(peak, live);
                 if (counted != live) {
                     ++mismatches;
-                    fail(s, QStringLiteral("console counted %1, %2 live").arg(counted).arg(live));
+                    fail(s, QStringLiteral("console counted %1, %2 live")
+                                .arg(QString::number(counted), QString::number(live)));
                 }
                 nextSample += std::chrono::seconds(kBeatSecs);
             }
@@ -281,20 +283,20 @@ int main(int argc, char** argv)
     const bool countOk = samples > 0 && mismatches == 0 && leftOnline == 0;
     check("online",
           QStringLiteral("%1 samples, %2 not equal to the live clients, %3 left at end")
-              .arg(samples)
-              .arg(mismatches)
-              .arg(leftOnline),
+              .arg(QString::number(samples), QString::number(mismatches),
+                   QString::number(leftOnline)),
           countOk);
     const bool sessionsOk = s.lost == 0 && s.doubled == 0;
-    check("session", QStringLiteral("%1 lost, %2 doubled").arg(s.lost.load()).arg(s.doubled.load()),
+    check("session",
+          QStringLiteral("%1 lost, %2 doubled")
+              .arg(QString::number(s.lost.load()), QString::number(s.doubled.load())),
           sessionsOk);
     const bool codesOk =
         distinct.size() == s.codes.size() && stored == s.codes.size() && storedDistinct == stored;
     check("codes",
           QStringLiteral("%1 handed out, %2 twice, %3 stored")
-              .arg(s.codes.size())
-              .arg(s.codes.size() - distinct.size())
-              .arg(stored),
+              .arg(QString::number(s.codes.size()),
+                   QString::number(s.codes.size() - distinct.size()), QString::number(stored)),
           codesOk);
     for (const QString& e : std::as_const(s.errors))
         fprintf(stderr, "%s\n", qPrintable(e));

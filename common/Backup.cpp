@@ -40,7 +40,8 @@ const QString kCancelled = QStringLiteral("备份或还原已取消");
 // left behind until it has a whole backup of its own.
 QString partialName(const QString& file)
 {
-    return QStringLiteral("%1.%2.part").arg(file).arg(QCoreApplication::applicationPid());
+    return QStringLiteral("%1.%2.part")
+        .arg(file, QString::number(QCoreApplication::applicationPid()));
 }
 
 // Partial files and their SQLite journals of earlier runs, and the name of the old scheme.
@@ -315,10 +316,9 @@ QByteArray runTool(const QString& name, const QStringList& args, const db::Conne
         if (reasons.isEmpty())
             reasons = lines.mid(qMax(0, int(lines.size()) - 3));
         const QString err = reasons.join(QLatin1Char('\n')).trimmed();
-        throw BackupError(QStringLiteral("%1 失败 (%2): %3")
-                              .arg(name)
-                              .arg(p.exitCode())
-                              .arg(err.isEmpty() ? p.errorString() : err));
+        throw BackupError(
+            QStringLiteral("%1 失败 (%2): %3")
+                .arg(name, QString::number(p.exitCode()), err.isEmpty() ? p.errorString() : err));
     }
     return out;
 }
@@ -348,9 +348,9 @@ void backupPostgres(db::Connection& conn, const QString& file, const Control& co
         QFile::remove(partial);
         // pg_dump enforces the lock wait through a statement time-out: say what was waited for.
         if (e.message().contains(QLatin1String("statement timeout")))
-            throw BackupError(QStringLiteral("等待表锁超过 %1 秒（另一个会话正占用表）: %2")
-                                  .arg(qMax(1, control.lockWaitSecs))
-                                  .arg(e.message()));
+            throw BackupError(
+                QStringLiteral("等待表锁超过 %1 秒（另一个会话正占用表）: %2")
+                    .arg(QString::number(qMax(1, control.lockWaitSecs)), e.message()));
         throw;
     } catch (...) {
         QFile::remove(partial);

@@ -186,9 +186,8 @@ void checkVersion(db::Connection& conn, const QString& which)
     if (v != currentSchemaVersion())
         throw db::DbError(
             QStringLiteral("%1（%2）的结构版本是 %3，本程序是 %4：请先运行 crmdb migrate")
-                .arg(which, conn.settings().describe())
-                .arg(v)
-                .arg(currentSchemaVersion()));
+                .arg(which, conn.settings().describe(), QString::number(v),
+                     QString::number(currentSchemaVersion())));
 }
 
 bool sameDatabase(const db::ConnectionSettings& a, const db::ConnectionSettings& b)
@@ -311,10 +310,9 @@ BulkInserter::BulkInserter(db::Connection& conn, const QString& table, const QSt
 void BulkInserter::add(const QVariantList& row)
 {
     if (row.size() != m_kinds.size())
-        throw db::DbError(QStringLiteral("表 %1: 一行有 %2 个值，应为 %3 个")
-                              .arg(m_table)
-                              .arg(row.size())
-                              .arg(m_kinds.size()));
+        throw db::DbError(
+            QStringLiteral("表 %1: 一行有 %2 个值，应为 %3 个")
+                .arg(m_table, QString::number(row.size()), QString::number(m_kinds.size())));
     if (m_pending > 0)
         m_values.append(QLatin1Char(','));
     m_values.append(QLatin1Char('('));

@@ -481,9 +481,9 @@ QList<Exhibition> ensureExhibitions(db::Connection& conn, const Codes& codes,
     for (const ExhibitionTheme& t : kExhibitions) {
         const int year = today.year() - 1 + i % 3;
         Exhibition e;
-        e.name = QStringLiteral("%1中国(%2)国际%3博览会")
-                     .arg(year)
-                     .arg(QString::fromUtf8(t.city), QString::fromUtf8(t.theme));
+        e.name =
+            QStringLiteral("%1中国(%2)国际%3博览会")
+                .arg(QString::number(year), QString::fromUtf8(t.city), QString::fromUtf8(t.theme));
         e.start = QDate(year, t.month, 8 + i * 3);
         e.end = e.start.addDays(3);
         out << e;
@@ -494,9 +494,10 @@ QList<Exhibition> ensureExhibitions(db::Connection& conn, const Codes& codes,
         if (!exists) {
             const QString managers = users.at(i % users.size()) + QStringLiteral("，") +
                                      users.at((i + 1) % users.size());
-            ins.add({QStringLiteral("EX%1%2").arg(year).arg(i + 1, 2, 10, QLatin1Char('0')), e.name,
-                     e.start.toString(QStringLiteral("yyyy-MM")), codes.project, e.start, e.end,
-                     e.start.addDays(-200),
+            ins.add({QStringLiteral("EX%1%2").arg(QString::number(year),
+                                                  QString::number(i + 1).rightJustified(2, u'0')),
+                     e.name, e.start.toString(QStringLiteral("yyyy-MM")), codes.project, e.start,
+                     e.end, e.start.addDays(-200),
                      codes.exhibitionTypes.at(i % codes.exhibitionTypes.size()), managers});
             ++*added;
         }
@@ -585,8 +586,7 @@ DemoSummary Generator::run()
         throw db::DbError(
             QStringLiteral("数据库结构版本是 %1，本程序需要版本 %2：请先运行 crmdb init 或 "
                            "crmdb migrate")
-                .arg(version)
-                .arg(currentSchemaVersion()));
+                .arg(QString::number(version), QString::number(currentSchemaVersion())));
     db::Transaction tx(m_conn);
     m_codes = readCodes(m_conn);
     m_users = ensureUsers(m_conn, m_codes);
@@ -733,12 +733,11 @@ void Generator::writeCustomer(qint64 code, BulkInserter& custom, BulkInserter& c
     const Pair& road = m_rng.pick(kRoads);
     const int number = m_rng.range(1, 999);
     c.address = QStringLiteral("%1市%2%3%4号")
-                    .arg(cityName, QString::fromUtf8(district.zh), QString::fromUtf8(road.zh))
-                    .arg(number);
+                    .arg(cityName, QString::fromUtf8(district.zh), QString::fromUtf8(road.zh),
+                         QString::number(number));
     c.engAddress = QStringLiteral("No. %1 %2, %3, %4, China")
-                       .arg(number)
-                       .arg(QString::fromUtf8(road.en), QString::fromUtf8(district.en),
-                            QString::fromUtf8(city.en));
+                       .arg(QString::number(number), QString::fromUtf8(road.en),
+                            QString::fromUtf8(district.en), QString::fromUtf8(city.en));
     c.postcode = QString::fromUtf8(city.post) + m_rng.digits(3);
     c.tel = phone(city);
     c.fax = m_rng.chance(80) ? phone(city) : QString();
@@ -936,9 +935,9 @@ void Generator::writeServices(const Customer& c)
         m_exhibit->add(
             {c.code,
              e.name,
-             QStringLiteral("%1%2")
-                 .arg(QChar(u'A' + hall - 1))
-                 .arg(m_rng.range(1, 300), 3, 10, QLatin1Char('0')),
+             QStringLiteral("%1%2").arg(
+                 QChar(u'A' + hall - 1),
+                 QString::number(m_rng.range(1, 300)).rightJustified(3, u'0')),
              QStringLiteral("%1号馆").arg(hall),
              boothType,
              width,

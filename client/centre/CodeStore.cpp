@@ -191,7 +191,8 @@ QString textRefusal(const QString& text, const QString& caption, int maxBytes)
         i += n;
     }
     if (maxBytes > 0 && gbk::byteLength(text) > maxBytes)
-        return u("%1太长，最多%2个字节（一个汉字占两个字节）").arg(caption).arg(maxBytes);
+        return u("%1太长，最多%2个字节（一个汉字占两个字节）")
+            .arg(caption, QString::number(maxBytes));
     return {};
 }
 

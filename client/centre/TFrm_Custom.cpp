@@ -659,8 +659,7 @@ void TFrm_Custom::readPage(db::Dataset& list, PagedList& page)
         page.capped = !m_host.data()
                            .connection()
                            .scalar(QStringLiteral("select 1 from (%1) t limit 1 offset %2")
-                                       .arg(text)
-                                       .arg(kPageRows))
+                                       .arg(text, QString::number(kPageRows)))
                            .isNull();
     }
 }

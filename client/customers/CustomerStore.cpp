@@ -174,8 +174,8 @@ qint64 addCustomer(db::Connection& conn, const AddRequest& r)
                            conn.literal(contactName), conn.literal(c.position.trimmed()),
                            conn.literal(c.department.trimmed()), conn.literal(c.email.trimmed()),
                            conn.literal(c.tel.trimmed()), conn.literal(c.mobile.trimmed()),
-                           conn.literal(c.homeTel.trimmed()))
-                      .arg(conn.literal(c.fax.trimmed()), conn.literal(r.user)));
+                           conn.literal(c.homeTel.trimmed()), conn.literal(c.fax.trimmed()),
+                           conn.literal(r.user)));
     }
     fileInFolder(conn, code, r.folder, r.user);
     writeLog(conn, code, r.user, r.now);

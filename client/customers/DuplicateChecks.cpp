@@ -53,8 +53,7 @@ QList<qint64> containingDuplicates(db::Connection& conn, const QString& text,
     return codes(conn, QStringLiteral("select CustCode from Custom where %1%2 order by CustCode "
                                       "limit %3")
                            .arg(substringCondition(conn, companyNames(), text.trimmed()),
-                                scopeCondition(scope))
-                           .arg(limit));
+                                scopeCondition(scope), QString::number(limit)));
 }
 
 bool selectionWorthChecking(const QString& selection)
@@ -149,12 +148,11 @@ QList<GroupRow> duplicateGroup(db::Connection& conn, const GroupKey& key, int li
     for (const auto& [column, value] : optional)
         if (!value.isEmpty())
             same << QStringLiteral("%1=%2").arg(QLatin1String(column), sql::q(value));
-    QSqlQuery q =
-        conn.query(QStringLiteral("select %1 from Custom where F_Repeat=1 and Trash=0 and (%2) and "
-                                  "F_Project=%3 order by CustCode limit %4")
-                       .arg(groupColumns().join(QLatin1Char(',')),
-                            same.join(QStringLiteral(" or ")), sql::q(key.project))
-                       .arg(limit));
+    QSqlQuery q = conn.query(
+        QStringLiteral("select %1 from Custom where F_Repeat=1 and Trash=0 and (%2) and "
+                       "F_Project=%3 order by CustCode limit %4")
+            .arg(groupColumns().join(QLatin1Char(',')), same.join(QStringLiteral(" or ")),
+                 sql::q(key.project), QString::number(limit)));
     QList<GroupRow> rows;
     while (q.next()) {
         GroupRow row;

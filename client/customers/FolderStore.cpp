@@ -30,8 +30,7 @@ QString refuseText(const QString& caption, const QString& text, int maxBytes)
     }
     if (gbk::byteLength(text) > maxBytes)
         return QStringLiteral("%1太长，最多%2个字节（一个汉字占两个字节）")
-            .arg(caption)
-            .arg(maxBytes);
+            .arg(caption, QString::number(maxBytes));
     return {};
 }
 

@@ -37,8 +37,7 @@ QString unencodable(const QString& text)
 QString belowCondition(const QString& code)
 {
     return QStringLiteral("substr(Code,1,%1)=%2 and length(Code)>%1")
-        .arg(code.size())
-        .arg(sql::q(code));
+        .arg(QString::number(code.size()), sql::q(code));
 }
 
 int limitDays(const QString& text)

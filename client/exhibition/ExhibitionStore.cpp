@@ -115,8 +115,8 @@ void deleteExhibition(db::Connection& conn, qint64 id)
     if (!found)
         throw ExhibitionError(exhibitionGone());
     if (const int n = referenceCount(conn, name); n > 0)
-        throw ExhibitionError(
-            QStringLiteral("展会“%1”已有 %2 条服务记录或图片，不能删除").arg(name).arg(n));
+        throw ExhibitionError(QStringLiteral("展会“%1”已有 %2 条服务记录或图片，不能删除")
+                                  .arg(name, QString::number(n)));
     conn.exec(QStringLiteral("delete from T_Exhibition where F_ID=%1").arg(sql::num(id)));
     t.commit();
 }

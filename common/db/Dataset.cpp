@@ -766,9 +766,9 @@ void Dataset::post()
         if (!key.isEmpty()) {
             const qint64 id = m_conn->insert(sql, quoteIdent(columnName(key)));
             // Read the stored row back: identities and column defaults become visible.
-            QSqlQuery q = m_conn->query(QStringLiteral("select * from %1 where %2=%3")
-                                            .arg(table, quoteIdent(columnName(key)))
-                                            .arg(id));
+            QSqlQuery q =
+                m_conn->query(QStringLiteral("select * from %1 where %2=%3")
+                                  .arg(table, quoteIdent(columnName(key)), QString::number(id)));
             if (q.next()) {
                 const QSqlRecord rec = q.record();
                 for (int i = 0; i < rec.count(); ++i) {

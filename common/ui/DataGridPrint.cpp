@@ -129,7 +129,8 @@ int printGrid(const DataGrid& grid, QPrinter& printer, const GridPrintOptions& o
         }
         painter.setPen(Qt::black);
         painter.drawText(QRectF(0, page.height() - pageNoH, page.width(), pageNoH), Qt::AlignCenter,
-                         QStringLiteral("第 %1 页，共 %2 页").arg(p + 1).arg(pages));
+                         QStringLiteral("第 %1 页，共 %2 页")
+                             .arg(QString::number(p + 1), QString::number(pages)));
     }
     painter.end();
     return pages;

@@ -87,8 +87,8 @@ QString moneyText(int64_t scaled)
     const bool neg = scaled < 0;
     const uint64_t a = neg ? uint64_t(0) - uint64_t(scaled) : uint64_t(scaled);
     const uint64_t cents = (a + 50) / 100;
-    const QString s =
-        QStringLiteral("%1.%2").arg(cents / 100).arg(uint(cents % 100), 2, 10, QLatin1Char('0'));
+    const QString s = QString::number(cents / 100) + QLatin1Char('.') +
+                      QString::number(uint(cents % 100)).rightJustified(2, QLatin1Char('0'));
     return neg && cents ? QLatin1Char('-') + s : s;
 }
 
@@ -280,8 +280,7 @@ bool FormBinder::validate(QWidget* messageParent) const
         if (b.maxBytes > 0 && gbk::byteLength(text) > b.maxBytes)
             return refuse(messageParent,
                           QStringLiteral("%1太长，最多%2个字节（一个汉字占两个字节）")
-                              .arg(b.caption)
-                              .arg(b.maxBytes),
+                              .arg(b.caption, QString::number(b.maxBytes)),
                           w);
         if (value(b).isNull())
             switch (b.kind) {

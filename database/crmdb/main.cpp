@@ -163,8 +163,7 @@ int runInit(const QCommandLineParser& p)
     openOrThrow(conn, t.settings);
     database::initialize(conn);
     out() << QStringLiteral("已创建并初始化 %1，结构版本 %2")
-                 .arg(t.settings.describe())
-                 .arg(database::schemaVersion(conn))
+                 .arg(t.settings.describe(), QString::number(database::schemaVersion(conn)))
           << Qt::endl;
     if (!appUser.isEmpty()) {
         database::createAppRole(conn, appUser, appPassword);
@@ -207,8 +206,8 @@ int runCheck(const QCommandLineParser& p)
     openOrThrow(conn, t.settings);
     out() << t.settings.describe() << Qt::endl;
     out() << QStringLiteral("结构版本: %1（本程序: %2）")
-                 .arg(database::schemaVersion(conn))
-                 .arg(database::currentSchemaVersion())
+                 .arg(QString::number(database::schemaVersion(conn)),
+                      QString::number(database::currentSchemaVersion()))
           << Qt::endl;
     QStringList problems = database::check(conn);
     if (conn.isSqlite()) {
@@ -235,7 +234,8 @@ int runMigrate(const QCommandLineParser& p)
     openOrThrow(conn, t.settings);
     const int before = database::schemaVersion(conn);
     database::migrate(conn);
-    out() << QStringLiteral("结构版本 %1 → %2").arg(before).arg(database::schemaVersion(conn))
+    out() << QStringLiteral("结构版本 %1 → %2")
+                 .arg(QString::number(before), QString::number(database::schemaVersion(conn)))
           << Qt::endl;
     return 0;
 }
@@ -263,20 +263,15 @@ int runDemo(const QCommandLineParser& p)
     options.progress = progressToStderr(QStringLiteral("demo"));
     const database::DemoSummary s = database::createDemoData(conn, options);
     out() << QStringLiteral("演示数据已写入 %1（%2 秒）")
-                 .arg(t.settings.describe())
-                 .arg(timer.elapsed() / 1000.0, 0, 'f', 1)
+                 .arg(t.settings.describe(), QString::number(timer.elapsed() / 1000.0, 'f', 1))
           << Qt::endl
           << QStringLiteral("客户 %1 个（编号 %2-%3），联系人 %4，联系记录 %5（提醒 %6），"
                             "新展会 %7，服务记录 %8，财务记录 %9")
-                 .arg(s.customers)
-                 .arg(s.firstCode)
-                 .arg(s.firstCode + s.customers - 1)
-                 .arg(s.contacts)
-                 .arg(s.schedules)
-                 .arg(s.reminders)
-                 .arg(s.exhibitions)
-                 .arg(s.serviceRows)
-                 .arg(s.financeRows)
+                 .arg(QString::number(s.customers), QString::number(s.firstCode),
+                      QString::number(s.firstCode + s.customers - 1), QString::number(s.contacts),
+                      QString::number(s.schedules), QString::number(s.reminders),
+                      QString::number(s.exhibitions), QString::number(s.serviceRows),
+                      QString::number(s.financeRows))
           << Qt::endl
           << QStringLiteral("演示业务员（普通用户，空密码）: ")
           << s.users.join(QStringLiteral("、")) << Qt::endl;
@@ -295,16 +290,16 @@ int runCopy(const QCommandLineParser& p)
     for (const database::TableCount& c : r.tables)
         width = qMax(width, int(c.table.size()));
     out() << QStringLiteral("%1 %2 %3")
-                 .arg(QStringLiteral("table"), -width)
-                 .arg(QStringLiteral("source"), 10)
-                 .arg(QStringLiteral("target"), 10)
+                 .arg(QStringLiteral("table").leftJustified(width),
+                      QStringLiteral("source").rightJustified(10),
+                      QStringLiteral("target").rightJustified(10))
           << Qt::endl;
     for (const database::TableCount& c : r.tables) {
         out() << QStringLiteral("%1 %2 %3%4")
-                     .arg(c.table, -width)
-                     .arg(c.source, 10)
-                     .arg(c.target, 10)
-                     .arg(c.source == c.target ? QString() : QStringLiteral("  ≠"))
+                     .arg(c.table.leftJustified(width),
+                          QString::number(c.source).rightJustified(10),
+                          QString::number(c.target).rightJustified(10),
+                          c.source == c.target ? QString() : QStringLiteral("  ≠"))
               << Qt::endl;
     }
     if (!r.committed) {
@@ -312,8 +307,8 @@ int runCopy(const QCommandLineParser& p)
         return 1;
     }
     out() << QStringLiteral("已从 %1 复制到 %2（%3 秒）")
-                 .arg(from.settings.describe(), to.settings.describe())
-                 .arg(timer.elapsed() / 1000.0, 0, 'f', 1)
+                 .arg(from.settings.describe(), to.settings.describe(),
+                      QString::number(timer.elapsed() / 1000.0, 'f', 1))
           << Qt::endl;
     return 0;
 }
