@@ -84,8 +84,9 @@ protected:
     {
         QStringList rows;
         for (int n = 1; n <= 100; ++n)
-            rows
-                << QString("(%1, 'f%2', %3)").arg(sql::q(user)).arg(n).arg(int(rights.contains(n)));
+            rows << QString("(%1, 'f%2', %3)")
+                        .arg(sql::q(user), QString::number(n),
+                             QString::number(int(rights.contains(n))));
         conn().exec("insert into T_UserAuthority (UserName, FunctionName, Authority) values " +
                     rows.join(','));
     }

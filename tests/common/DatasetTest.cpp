@@ -40,14 +40,11 @@ protected:
         for (const Row& r : rows)
             conn().exec(QString("insert into Custom (CustCode, Company, F_User, F_Flag, \"date\", "
                                 "Trash, F_Custkind) values (%1, %2, %3, %4, %5, 0, 0)")
-                            .arg(r.code)
-                            .arg(sql::q(r.company), sql::q(r.user))
-                            .arg(r.flag)
-                            .arg(sql::q(r.date)));
+                            .arg(QString::number(r.code), sql::q(r.company), sql::q(r.user),
+                                 QString::number(r.flag), sql::q(r.date)));
         for (int code : {1, 1, 2, 5})
             conn().exec(QString("insert into Contact (CustCode, Name) values (%1, %2)")
-                            .arg(code)
-                            .arg(sql::q(QString("联系人%1").arg(code))));
+                            .arg(QString::number(code), sql::q(QString("联系人%1").arg(code))));
     }
 
     QStringList column(Dataset& ds, const QString& name)

@@ -1,5 +1,6 @@
 #include "common/SqlText.h"
 #include "database/Schema.h"
+#include "tests/support/HostileInputs.h"
 #include "tests/support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -37,12 +38,13 @@ protected:
 
 TEST_P(HostileValuesTest, TypedValuesRoundTripThroughInsertAndSelect)
 {
-    const struct
+    struct Case
     {
-        const char* what;
+        std::string what;
         QString value;
         QString stored; // empty: the value itself
-    } cases[] = {
+    };
+    std::vector<Case> cases{
         {"quote", "O'Brien", {}},
         {"backslash-quote", "\\'; drop table Custom; --", {}},
         {"backslash at the end", "C:\\temp\\", {}},
@@ -56,17 +58,18 @@ TEST_P(HostileValuesTest, TypedValuesRoundTripThroughInsertAndSelect)
         {"lone low surrogate", QString(QChar(0xDC00)) + "x", QString(QChar(0xFFFD)) + "x"},
         {"pair kept", QString::fromUtf8("𝄞"), {}},
     };
+    for (const QString& t : test::substitutionTexts())
+        cases.push_back({"substitution " + t.toStdString(), t, {}});
     int code = 7000;
     for (const auto& c : cases) {
         const QString expected = c.stored.isEmpty() ? c.value : c.stored;
         // Both ways a caller quotes: the engine-aware literal and the shared text helper.
         for (const QString& literal : {m_conn.literal(c.value), sql::q(c.value)}) {
-            SCOPED_TRACE(std::string(c.what) + ": " + literal.left(60).toStdString());
+            SCOPED_TRACE(c.what + ": " + literal.left(60).toStdString());
             ++code;
             ASSERT_NO_THROW(m_conn.exec(
                 QString("insert into Custom (CustCode, Company, Introduce) values (%1, %2, %2)")
-                    .arg(code)
-                    .arg(literal)));
+                    .arg(QString::number(code), literal)));
             EXPECT_EQ(
                 m_conn.scalar(QString("select Introduce from Custom where CustCode=%1").arg(code))
                     .toString(),
@@ -74,8 +77,7 @@ TEST_P(HostileValuesTest, TypedValuesRoundTripThroughInsertAndSelect)
             EXPECT_EQ(m_conn
                           .scalar(QString("select count(*) from Custom where Company=%1 and "
                                           "CustCode=%2")
-                                      .arg(literal)
-                                      .arg(code))
+                                      .arg(literal, QString::number(code)))
                           .toInt(),
                       1);
         }

@@ -25,8 +25,7 @@ protected:
         Transaction t(c);
         const qint64 code = insertWithNewKey(c, KeySpace::customerCode(), [&](qint64 key) {
             c.exec(QString("insert into Custom (CustCode, Company) values (%1, %2)")
-                       .arg(key)
-                       .arg(sql::q(company)));
+                       .arg(QString::number(key), sql::q(company)));
         });
         t.commit();
         return code;
@@ -142,7 +141,8 @@ TEST_P(KeyAllocatorTest, TwoConnectionsAddingAtOnceGetDistinctCodes)
         }
         for (int i = 0; i < kPerWriter; ++i) {
             try {
-                const qint64 code = addCustomer(c, QString("w%1-%2").arg(id).arg(i));
+                const qint64 code =
+                    addCustomer(c, QString("w%1-%2").arg(QString::number(id), QString::number(i)));
                 std::lock_guard<std::mutex> g(lock);
                 codes << code;
             } catch (const DbError& e) {

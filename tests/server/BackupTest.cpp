@@ -53,8 +53,7 @@ protected:
     {
         conn().exec(
             QStringLiteral("insert into Custom (CustCode, Company, Trash) values (%1, %2, 0)")
-                .arg(code)
-                .arg(sql::q(company)));
+                .arg(QString::number(code), sql::q(company)));
     }
     QString company(db::Connection& c, int code)
     {

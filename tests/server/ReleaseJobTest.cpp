@@ -34,22 +34,19 @@ protected:
     {
         conn().exec(
             QStringLiteral("insert into category (Code, Name, F_Limitday) values (%1, %1, %2)")
-                .arg(sql::q(code))
-                .arg(limitDays));
+                .arg(sql::q(code), QString::number(limitDays)));
     }
     // Contact records are inserted in the order given, so the last one has the highest id.
     void addCustomer(int code, const QString& category, QList<int> contactDaysAgo, bool trash)
     {
         conn().exec(QStringLiteral("insert into Custom (CustCode, Company, Category, F_User, "
                                    "F_User1, Trash) values (%1, %2, %3, '张三', '张三', %4)")
-                        .arg(code)
-                        .arg(sql::q(QStringLiteral("公司%1").arg(code)), sql::q(category))
-                        .arg(trash ? 1 : 0));
+                        .arg(QString::number(code), sql::q(QStringLiteral("公司%1").arg(code)),
+                             sql::q(category), QString::number(trash ? 1 : 0)));
         for (int days : contactDaysAgo)
             conn().exec(QStringLiteral("insert into T_Schedule (CustCode, Subject, StartDate) "
                                        "values (%1, '拜访', %2)")
-                            .arg(code)
-                            .arg(sql::date(m_clock.today().addDays(-days))));
+                            .arg(QString::number(code), sql::date(m_clock.today().addDays(-days))));
     }
     QString owner1(int code)
     {

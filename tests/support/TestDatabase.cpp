@@ -160,7 +160,8 @@ ScratchDatabase::ScratchDatabase(db::Engine engine)
 {
     const QString tpl = ensureTemplate(engine);
     const QString name =
-        QStringLiteral("crmt_%1_%2").arg(QCoreApplication::applicationPid()).arg(++g_counter);
+        QStringLiteral("crmt_%1_%2")
+            .arg(QString::number(QCoreApplication::applicationPid()), QString::number(++g_counter));
     if (engine == db::Engine::SQLite) {
         m_settings.engine = engine;
         m_settings.database = scratchDir() + QLatin1Char('/') + name + QStringLiteral(".sqlite");

@@ -25,8 +25,9 @@ protected:
     {
         static int counter = 0;
         m_folder = std::make_unique<QTemporaryDir>(test::scratchDir() + "/wizard-XXXXXX");
-        const QString name =
-            QString("crmw_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+        const QString name = QString("crmw_%1_%2")
+                                 .arg(QString::number(QCoreApplication::applicationPid()),
+                                      QString::number(++counter));
         if (GetParam() == db::Engine::SQLite) {
             target.engine = db::Engine::SQLite;
             target.database = folder() + "/data/" + name + ".sqlite";

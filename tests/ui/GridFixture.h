@@ -35,10 +35,8 @@ protected:
         for (const Row& r : rows)
             conn().exec(QString("insert into Custom (CustCode, Company, F_Flag, Introduce, Trash, "
                                 "F_Custkind) values (%1, %2, %3, %4, 0, 0)")
-                            .arg(r.code)
-                            .arg(sql::q(r.company))
-                            .arg(r.flag)
-                            .arg(sql::q(r.introduce)));
+                            .arg(QString::number(r.code), sql::q(r.company),
+                                 QString::number(r.flag), sql::q(r.introduce)));
     }
 
     void openCustomers(db::Dataset& ds)
@@ -64,11 +62,9 @@ protected:
         for (const FieldShow& f : rows) {
             conn().exec(QString("insert into T_FieldShow (TableName, Field, Name, Width, show, "
                                 "ShowID, ShowUp) values (%1, %2, %3, %4, %5, %6, %7)")
-                            .arg(sql::q(key), sql::q(f.field), sql::q(f.name))
-                            .arg(f.width)
-                            .arg(f.show)
-                            .arg(order)
-                            .arg(f.showUp));
+                            .arg(sql::q(key), sql::q(f.field), sql::q(f.name),
+                                 QString::number(f.width), QString::number(f.show),
+                                 QString::number(order), QString::number(f.showUp)));
             order += 10;
         }
     }

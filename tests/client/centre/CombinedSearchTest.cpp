@@ -3,6 +3,7 @@
 #include "client/core/Names.h"
 #include "tests/client/centre/CentreListFixture.h"
 #include "tests/client/support/FrameTest.h"
+#include "tests/support/HostileInputs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -238,13 +239,14 @@ TEST_P(CombinedSearch, HostileInputStaysInScope)
     if (engine() == db::Engine::PostgreSQL)
         test::makeStringsNonStandard(conn());
     const QSet<int> scope{1, 2, 3, 7};
-    const QString hostile[] = {"'",
-                               "%",
-                               "--",
-                               "' or 1=1 --",
-                               "\\",
-                               QString::fromUtf8("\xF0\x9F\x98\x80"),
-                               QString(300, 'x')};
+    const QStringList hostile = QStringList{"'",
+                                            "%",
+                                            "--",
+                                            "' or 1=1 --",
+                                            "\\",
+                                            QString::fromUtf8("\xF0\x9F\x98\x80"),
+                                            QString(300, 'x')} +
+                                test::substitutionTexts();
     const char* edits[] = {"Edit_cate",     "E_CustCode",   "Edit_custname",   "E_Name1",
                            "E_ExhibitName", "E_Communion",  "E_HuiKan",        "E_ShowCode",
                            "E_Good",        "Edit_address", "E_ExhibitNeeded", "Edit_city",

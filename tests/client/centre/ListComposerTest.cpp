@@ -2,6 +2,7 @@
 #include "common/Clock.h"
 #include "server/ReleaseJob.h"
 #include "tests/client/centre/CentreListFixture.h"
+#include "tests/support/HostileInputs.h"
 
 #include <QSqlRecord>
 
@@ -168,15 +169,16 @@ TEST_P(ListComposerDb, HostileQuickFindStaysInScope)
         test::makeStringsNonStandard(conn());
     conn().exec("update Custom set Company='50%_off' where CustCode=1");
     const QSet<int> scope{1, 2, 3, 7};
-    const QString hostile[] = {"'",
-                               "' or 1=1 --",
-                               "%",
-                               "_",
-                               "--",
-                               "\\",
-                               QString::fromUtf8("\xF0\x9F\x98\x80"),
-                               QString(300, QLatin1Char('x')),
-                               "%' or F_User<>'"};
+    const QStringList hostile = QStringList{"'",
+                                            "' or 1=1 --",
+                                            "%",
+                                            "_",
+                                            "--",
+                                            "\\",
+                                            QString::fromUtf8("\xF0\x9F\x98\x80"),
+                                            QString(300, QLatin1Char('x')),
+                                            "%' or F_User<>'"} +
+                                test::substitutionTexts();
     const CustomerListComposer c(clerk, kToday);
     for (const QString& value : hostile) {
         SCOPED_TRACE(value.left(20).toStdString());

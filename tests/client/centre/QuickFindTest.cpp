@@ -1,6 +1,7 @@
 #include "client/centre/QuickFind.h"
 #include "common/db/DbError.h"
 #include "tests/client/centre/CentreListFixture.h"
+#include "tests/support/HostileInputs.h"
 
 using namespace crm;
 using namespace crm::client;
@@ -143,7 +144,7 @@ TEST_P(QuickFindDb, HostileValuesStayInScope)
     conn().exec("update Custom set Company='50%_off''s \"best\"' where CustCode=1");
     conn().exec("insert into Contact (CustCode, Name) values (4, 'O''Brien%_x')");
     const QSet<int> scope{1, 2, 3, 7};
-    const QString hostile[] = {
+    QStringList hostile = {
         "'' or 1=1 --",
         "%%%%%%",
         "______",
@@ -154,6 +155,9 @@ TEST_P(QuickFindDb, HostileValuesStayInScope)
         "x" + QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80") + "xx",
         QString(QChar(0xDC00)) + "abcdef",
         QString(300, QChar(u'甲'))};
+    // Long enough for every option's length rule.
+    for (const QString& t : test::substitutionTexts())
+        hostile << "甲乙丙" + t;
     for (const QString& value : hostile) {
         for (const char* caption : {"公司名称", "姓名", "电话", "意向展会"}) {
             SCOPED_TRACE(std::string(caption) + " / " + value.left(12).toStdString());

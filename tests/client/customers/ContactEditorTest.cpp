@@ -7,6 +7,7 @@
 #include "common/SqlText.h"
 #include "common/db/Dataset.h"
 #include "tests/client/support/FrameTest.h"
+#include "tests/support/HostileInputs.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -119,10 +120,11 @@ TEST_P(ContactStore, HostileTextsAreStoredVerbatim)
 {
     if (!conn().isSqlite())
         test::makeStringsNonStandard(conn());
-    const QString hostile[] = {
-        "O'Brien",      "100%", "a -- b",          "%1 %2",
-        "x\\y'",        "😀",    QString(300, 'x'), "'; drop table Contact; --",
-        "名' or '1'='1"};
+    const QStringList hostile =
+        QStringList{"O'Brien",      "100%", "a -- b",          "%1 %2",
+                    "x\\y'",        "😀",    QString(300, 'x'), "'; drop table Contact; --",
+                    "名' or '1'='1"} +
+        test::substitutionTexts();
     for (const QString& text : hostile) {
         ContactValues v;
         v.name = text;

@@ -6,6 +6,7 @@
 #include "common/SqlText.h"
 #include "common/ui/DataGrid.h"
 #include "tests/client/support/ClientTest.h"
+#include "tests/support/HostileInputs.h"
 
 #include <QComboBox>
 #include <QFocusEvent>
@@ -230,8 +231,10 @@ TEST_P(DuplicateWarningsTest, LeavingTheNameWarnsOfTheSameNameOrKeyNameInTheProj
 
     // Hostile names run as values, never as broken statements.
     for (const QString& hostile :
-         {QStringLiteral("O'Brien"), QStringLiteral("100%"), QStringLiteral("a--b"),
-          QStringLiteral("笑😀"), QString(300, QLatin1Char('x')), QStringLiteral("a\\b")}) {
+         QStringList{QStringLiteral("O'Brien"), QStringLiteral("100%"), QStringLiteral("a--b"),
+                     QStringLiteral("笑😀"), QString(300, QLatin1Char('x')),
+                     QStringLiteral("a\\b")} +
+             test::substitutionTexts()) {
         ports.shown.clear();
         leaveName(hostile);
         EXPECT_TRUE(ports.texts().isEmpty()) << hostile.toStdString();
@@ -339,13 +342,18 @@ TEST_P(DuplicateWarningsTest, HostileNamesFindTheirCustomersAndNeverBreakTheStat
 {
     if (engine() == db::Engine::PostgreSQL)
         test::makeStringsNonStandard(data->connection());
-    const QString inputs[] = {"O'Brien 展",
-                              "100%_厂",
-                              "a -- b",
-                              "x'); delete from Custom; --",
-                              "back\\slash_",
-                              "笑😀工厂",
-                              QString(300, QLatin1Char('y'))};
+    QStringList inputs = {"O'Brien 展",
+                          "100%_厂",
+                          "a -- b",
+                          "x'); delete from Custom; --",
+                          "back\\slash_",
+                          "笑😀工厂",
+                          QString(300, QLatin1Char('y')),
+                          "折扣%2专卖店"};
+    // "%1" is part of other names here, so it would find them too.
+    for (const QString& t : test::substitutionTexts())
+        if (t != "%1")
+            inputs << t;
     qint64 code = 100;
     for (const QString& input : inputs)
         addCustomer(data->connection(), {code++, input});
@@ -405,8 +413,7 @@ TEST_P(SubstringSearchTest, FindsExactlyWhatLikeFindsAndStaysCurrent)
                                 "O'Brien 贸易", "100%纯净水厂", "a_b 公司", "axb 公司", "a%b",
                                 "\"quoted\" 公司", "笑😀工厂", "x\\y 公司", "ab", ""})
         conn().exec(QStringLiteral("insert into Custom (CustCode, Company) values (%1, %2)")
-                        .arg(code++)
-                        .arg(sql::q(QString::fromUtf8(company))));
+                        .arg(QString::number(code++), sql::q(QString::fromUtf8(company))));
     conn().exec("insert into Custom (CustCode) values (99)"); // no name at all
     conn().exec("insert into Contact (CustCode, Name) values (1, '王机械厂'), (2, 'Acme Li')");
     expectSameAsLike(companyNames(), "inserted");

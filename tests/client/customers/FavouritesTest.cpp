@@ -55,8 +55,7 @@ protected:
     {
         conn().exec(QStringLiteral("insert into T_CltStow (F_CltCode, F_Stow, F_User) values "
                                    "(%1, %2, %3)")
-                        .arg(code)
-                        .arg(sql::q(folderName), sql::q(user)));
+                        .arg(QString::number(code), sql::q(folderName), sql::q(user)));
     }
     int count(const QString& sqlText) { return conn().scalar(sqlText).toInt(); }
     // Memberships of no folder.
