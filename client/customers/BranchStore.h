@@ -1,12 +1,14 @@
 #pragma once
 
 #include "client/core/SessionContext.h"
+#include "client/customers/CustomerSearch.h" // BranchError
 #include "common/db/Connection.h"
 
+#include <QList>
 #include <QString>
 
-// Branch companies of a customer, without widgets: who may change them and detaching one.
-// Attaching is the customer picker's branch mode (makeBranches).
+// Branch companies of a customer, without widgets: who may change them, linking and detaching.
+// Both write the customer rows and the modification log of parent and branch in one transaction.
 namespace crm::client::customers {
 
 // The customer editor's mode, as the related-record tabs are told it.
@@ -22,12 +24,30 @@ struct CustomerRef
 };
 
 // Whether the logged-in user may change this customer: the edit right, and then either an
-// administrator role, the customer's own salesman, or (for a user who is not limited to his
-// own records) a customer that is not shared with somebody else.
+// administrator role or the customer's own salesman; a user who sees every customer and is not
+// limited to his own records may also change other salesmen's customers that nobody shares.
+// The branch commands of the editor and of the centre, the picker and the store all ask this.
 bool mayEditCustomer(const SessionContext& session, const CustomerRef& customer);
 
-// Detaches the branch from the parent in one transaction. False, with nothing written, when the
-// customer is no longer a branch of that parent (another user detached or moved it).
-bool unlinkBranch(db::Connection& conn, qint64 parentCode, qint64 branchCode);
+// The same rule as a condition on Custom (" and (...)"; empty when every customer qualifies), so
+// that a list offers only the customers the user may change.
+QString editableCustomersCondition(db::Connection& conn, const SessionContext& session);
+
+// What the branch commands tell a user who may not change the parent.
+QString branchesNotEditableMessage();
+
+// Makes every customer of codes a branch of the parent (FCustCode, FCompany = its company) in one
+// transaction, with a modification-log row for the parent and each new branch. Refuses the whole
+// list (BranchError) when the user may not change the parent or one of the customers, when one is
+// the parent itself or one of its parents up the chain, a branch of another parent, or gone.
+// Database failures propagate as db::DbError.
+void makeBranches(db::Connection& conn, const SessionContext& session, qint64 parentCode,
+                  const QList<qint64>& codes);
+
+// Detaches the branch from the parent in one transaction, logging both. False, with nothing
+// written, when the customer is no longer a branch of that parent (another user detached or moved
+// it); BranchError when the user may not change the parent.
+bool unlinkBranch(db::Connection& conn, const SessionContext& session, qint64 parentCode,
+                  qint64 branchCode);
 
 } // namespace crm::client::customers

@@ -430,8 +430,7 @@ bool CustomerRelatedTabs::branchChangeAllowed()
         return false;
     }
     if (!customers::mayEditCustomer(m_host.session(), m_customer)) {
-        ui::ShowMsg(QStringLiteral("您没有修改该客户的权限，不能修改分公司！"), ui::MsgWarning,
-                    this);
+        ui::ShowMsg(customers::branchesNotEditableMessage(), ui::MsgWarning, this);
         return false;
     }
     return true;
@@ -488,7 +487,11 @@ void CustomerRelatedTabs::removeBranch()
     const qint64 branch = branches.field(QStringLiteral("CustCode")).toLongLong();
     bool unlinked = false;
     try {
-        unlinked = customers::unlinkBranch(m_host.data().connection(), m_customer.code, branch);
+        unlinked = customers::unlinkBranch(m_host.data().connection(), m_host.session(),
+                                           m_customer.code, branch);
+    } catch (const customers::BranchError& e) {
+        ui::ShowMsg(e.message(), ui::MsgWarning, this);
+        return;
     } catch (const std::exception& e) {
         showError(e, this);
         return;

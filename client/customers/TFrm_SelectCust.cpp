@@ -1,6 +1,7 @@
 #include "client/customers/TFrm_SelectCust.h"
 
 #include "client/core/Helpers.h"
+#include "client/customers/BranchStore.h"
 #include "client/customers/CustomerSearch.h"
 #include "common/SqlHelpers.h"
 #include "common/SqlText.h"
@@ -131,10 +132,9 @@ void TFrm_SelectCust::showEvent(QShowEvent* event)
         m_code->setFocus();
 }
 
-void TFrm_SelectCust::setBranchParent(qint64 code, const QString& name)
+void TFrm_SelectCust::setBranchParent(qint64 code, const QString& /*name*/)
 {
     m_parentCode = code;
-    m_parentName = name;
     m_addBranch->setVisible(true);
 }
 
@@ -142,8 +142,10 @@ QString TFrm_SelectCust::branchCondition() const
 {
     if (m_parentCode == 0)
         return {};
+    // Only customers the user may change can become branches; the store checks again.
     return QStringLiteral(" and coalesce(FCustCode,0)=0 and CustCode<>%1")
-        .arg(sql::num(m_parentCode));
+               .arg(sql::num(m_parentCode)) +
+           customers::editableCustomersCondition(m_conn, m_session);
 }
 
 void TFrm_SelectCust::showDuplicates(const QList<qint64>& codes)
@@ -228,7 +230,7 @@ void TFrm_SelectCust::addBranches()
                          .toLongLong();
     }
     try {
-        customers::makeBranches(m_conn, m_parentCode, m_parentName, codes);
+        customers::makeBranches(m_conn, m_session, m_parentCode, codes);
     } catch (const customers::BranchError& e) {
         warn(e.message(), this);
         return;

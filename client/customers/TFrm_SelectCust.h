@@ -34,8 +34,9 @@ public:
 
     // SQL appended to every search (" and ..."); the caller's own text.
     void setExtraCondition(const QString& condition) { m_extra = condition; }
-    // Branch mode: the customers selected become branches of this one. Customers that have a
-    // parent already, and the parent itself, are left out of every search.
+    // Branch mode: the customers selected become branches of this one (named as its row is, not
+    // by the caller's copy of the name). Only customers the user may change and that have no
+    // parent yet are searched, never the parent itself.
     void setBranchParent(qint64 code, const QString& name);
     // Duplicate list: hides the search panel and lists these customers.
     void showDuplicates(const QList<qint64>& codes);
@@ -63,7 +64,6 @@ private:
     db::Dataset m_results;
     QString m_extra;
     qint64 m_parentCode = 0;
-    QString m_parentName;
     QString m_chosenCode;
     QString m_chosenName;
     std::function<void()> m_afterBranches;

@@ -5,6 +5,7 @@
 #include "client/centre/TFrm_S_Cust.h"
 #include "client/core/Names.h"
 #include "client/core/TFrm_Data.h"
+#include "client/customers/BranchStore.h"
 #include "client/customers/CustomersWindows.h"
 #include "client/main/TFrm_Main.h"
 #include "client/rights/ApplyRights.h"
@@ -260,6 +261,116 @@ TEST_P(CustomerCentre, UnlinkingABranchKeepsTheCurrentCustomer)
     EXPECT_EQ(branches.recordCount(), 0);
     window->unlinkCurrentBranch();
     EXPECT_EQ(ports.lastText(), "没有分公司撤销！");
+}
+
+// 增加分公司 and 撤消分公司 change the parent: a user who may not edit it (no edit right, or a
+// customer only shared with him) is told so, the picker never opens and nothing is written.
+TEST_P(CustomerCentre, BranchCommandsAreRefusedToAUserWhoMayNotEditTheParent)
+{
+    registerCustomersWindows(main->windows()); // the real picker
+    conn().exec("update Custom set FCustCode=1, FCompany='甲公司' where CustCode=3");
+    conn().exec("update Custom set FCustCode=2, FCompany='乙公司' where CustCode=7");
+    QAction* add = window->findChild<QAction*>("N_AddFCust");
+    QAction* unlink = window->findChild<QAction*>("N_DelFCust");
+    ASSERT_NE(add, nullptr);
+    ASSERT_NE(unlink, nullptr);
+    struct Case
+    {
+        const char* what;
+        int parent;
+        bool editRight;
+    };
+    for (const Case& c : {Case{"no edit right, own customer", 1, false},
+                          Case{"edit right, customer shared with him", 2, true}}) {
+        SCOPED_TRACE(c.what);
+        main->session().rights[3] = c.editRight;
+        cust().locate("CustCode", c.parent);
+        data->dataset("Qry_FCust").requery();
+        ASSERT_EQ(data->dataset("Qry_FCust").recordCount(), 1);
+
+        ports.shown.clear();
+        ports.answerNext(QMessageBox::Ok);
+        unlink->trigger();
+        ports.answers.clear();
+        EXPECT_EQ(ports.texts(), QStringList{"您没有修改该客户的权限，不能修改分公司！"});
+
+        // A picker that would link whatever it lists, were it opened.
+        ports.onNextDialog([](QDialog& d) {
+            d.findChild<QPushButton*>("Btn_Search")->click();
+            auto* grid = d.findChild<ui::DataGrid*>("DBGridEh1");
+            for (int r = 0; r < grid->dataset()->recordCount(); ++r)
+                grid->selectRow(r);
+            d.findChild<QAction*>("N_AddBranch")->trigger();
+            return int(QDialog::Rejected);
+        });
+        const auto dialogs = ports.dialogsShown.size();
+        add->trigger();
+        ports.dialogHandlers.clear();
+        EXPECT_EQ(ports.dialogsShown.size(), dialogs);
+        EXPECT_EQ(ports.lastText(), "您没有修改该客户的权限，不能修改分公司！");
+    }
+    EXPECT_EQ(scalar("select count(*) from Custom where FCustCode=1"), 1);
+    EXPECT_EQ(scalar("select count(*) from Custom where FCustCode=2"), 1);
+    EXPECT_EQ(scalar("select count(*) from Custom where coalesce(FCustCode,0)<>0"), 2);
+    EXPECT_EQ(scalar("select count(*) from T_Event"), 0);
+}
+
+// 张三 may edit his own customers only (no "see all customers"): the picker offers none of
+// 李四's, shared or not, and the store refuses them when called directly. Linking and
+// unlinking leave one modification-log row on each customer involved.
+TEST_P(CustomerCentre, BranchesAreOnlyTheUsersOwnCustomersAndBothSidesAreLogged)
+{
+    registerCustomersWindows(main->windows());
+    cust().locate("CustCode", 1);
+    QStringList offered;
+    ports.onNextDialog([&](QDialog& d) {
+        auto* grid = d.findChild<ui::DataGrid*>("DBGridEh1");
+        d.findChild<QPushButton*>("Btn_Search")->click();
+        for (int r = 0; r < grid->dataset()->recordCount(); ++r)
+            offered << grid->dataset()->textAt(r, 0);
+        // Typed by number, 李四's private customer is not found either.
+        d.findChild<QLineEdit*>("E_Code")->setText("4");
+        d.findChild<QPushButton*>("Btn_Search")->click();
+        EXPECT_EQ(grid->dataset()->recordCount(), 0);
+        d.findChild<QLineEdit*>("E_Code")->setText("7,8");
+        d.findChild<QPushButton*>("Btn_Search")->click();
+        grid->selectRow(0);
+        grid->selectRow(1);
+        d.findChild<QAction*>("N_AddBranch")->trigger();
+        EXPECT_EQ(ports.lastText(), "增加分公司成功！");
+        return int(QDialog::Rejected);
+    });
+    window->findChild<QAction*>("N_AddFCust")->trigger();
+    // Own, not in the bin, not the parent; visitors too (the picker ignores the kind).
+    EXPECT_EQ(offered, (QStringList{"6", "7", "8"}));
+    EXPECT_EQ(scalar("select count(*) from Custom where FCustCode=1"), 2);
+    EXPECT_EQ(data->dataset("Qry_FCust").recordCount(), 2);
+    const auto logRows = [&](int code) {
+        return scalar(QStringLiteral("select count(*) from T_Event where F_CustCode=%1 and "
+                                     "F_User='张三' and F_Date='2026-03-10 10:00:00'")
+                          .arg(code));
+    };
+    EXPECT_EQ(logRows(1), 1);
+    EXPECT_EQ(logRows(7), 1);
+    EXPECT_EQ(logRows(8), 1);
+    EXPECT_EQ(scalar("select count(*) from T_Event"), 3);
+
+    data->dataset("Qry_FCust").locate("CustCode", 7);
+    ports.answerNext(QMessageBox::Ok);
+    window->findChild<QAction*>("N_DelFCust")->trigger();
+    EXPECT_EQ(ports.lastText(), "撤销分公司成功！");
+    EXPECT_EQ(scalar("select count(*) from Custom where FCustCode=1"), 1);
+    EXPECT_EQ(logRows(1), 2);
+    EXPECT_EQ(logRows(7), 2);
+    EXPECT_EQ(logRows(8), 1);
+
+    // Called directly, the store refuses 李四's customers, private or shared, as a whole list.
+    for (const QList<qint64>& codes : {QList<qint64>{4}, QList<qint64>{7, 2}, QList<qint64>{3}}) {
+        EXPECT_THROW(customers::makeBranches(conn(), main->session(), 1, codes),
+                     customers::BranchError);
+    }
+    EXPECT_EQ(scalar("select count(*) from Custom where FCustCode=1"), 1);
+    EXPECT_EQ(scalar("select count(*) from T_Event"), 5);
 }
 
 // A page is read, never the whole selection, and the status says that more rows exist.

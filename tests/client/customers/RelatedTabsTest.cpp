@@ -6,6 +6,7 @@
 #include "client/customers/CustomersWindows.h"
 #include "client/customers/TFrm_SelectCust.h"
 #include "client/main/TFrm_Main.h"
+#include "common/Clock.h"
 #include "common/SqlHelpers.h"
 #include "common/SqlText.h"
 #include "common/ui/DataGrid.h"
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
@@ -304,6 +306,7 @@ TEST_P(RelatedTabs, BranchCommandsAreRefusedInViewModeAndToUsersWhoMayNotEdit)
         QString role;
         int permit;
         bool editRight;
+        bool seeAll = true;
     };
     const CustomerRef own = parent();
     const CustomerRef others{1, own.company, "李四", {}};
@@ -313,6 +316,8 @@ TEST_P(RelatedTabs, BranchCommandsAreRefusedInViewModeAndToUsersWhoMayNotEdit)
         {"no edit right", EditorMode::Edit, own, "普通用户", 0, false},
         {"own records only", EditorMode::Edit, others, "普通用户", 1, true},
         {"shared with another", EditorMode::Edit, shared, "普通用户", 0, true},
+        {"another's, not seeing all customers", EditorMode::Edit, others, "普通用户", 0, true,
+         false},
         {"view mode, administrator", EditorMode::View, shared, "超级管理员", 0, true},
     };
     for (const Case& c : refused) {
@@ -320,6 +325,7 @@ TEST_P(RelatedTabs, BranchCommandsAreRefusedInViewModeAndToUsersWhoMayNotEdit)
         s.roleName = c.role;
         s.permit = c.permit;
         s.rights[3] = c.editRight;
+        s.rights[8] = c.seeAll;
         tabs->setMode(c.mode);
         tabs->setCustomer(c.customer);
         EXPECT_FALSE(tabs->addBranchAction()->isEnabled()) << c.what;
@@ -345,6 +351,7 @@ TEST_P(RelatedTabs, BranchCommandsAreRefusedInViewModeAndToUsersWhoMayNotEdit)
         s.roleName = c.role;
         s.permit = c.permit;
         s.rights[3] = c.editRight;
+        s.rights[8] = c.seeAll;
         tabs->setMode(c.mode);
         tabs->setCustomer(c.customer);
         EXPECT_TRUE(tabs->addBranchAction()->isEnabled()) << c.what;
@@ -385,16 +392,103 @@ TEST_P(RelatedTabs, HostileParentNamesReachTheBranchesVerbatim)
     }
 }
 
-TEST_P(RelatedTabs, UnlinkingWritesOnlyABranchOfThisParent)
+TEST_P(RelatedTabs, UnlinkingWritesOnlyABranchOfThisParentAndLogsBoth)
 {
+    struct PinnedClock
+    {
+        FixedClock at{QDateTime(QDate(2026, 3, 10), QTime(9, 30))};
+        PinnedClock() { Clock::setInstance(&at); }
+        ~PinnedClock() { Clock::setInstance(nullptr); }
+    } pinned;
     conn().exec("update Custom set FCustCode=1, FCompany='x' where CustCode=2");
-    EXPECT_FALSE(customers::unlinkBranch(conn(), 9, 2)); // 2 belongs to 1
-    EXPECT_FALSE(customers::unlinkBranch(conn(), 1, 3)); // 3 is no branch
-    EXPECT_FALSE(customers::unlinkBranch(conn(), 1, 77));
+    const SessionContext& s = main->session();
+    EXPECT_FALSE(customers::unlinkBranch(conn(), s, 9, 2)); // 2 belongs to 1
+    EXPECT_FALSE(customers::unlinkBranch(conn(), s, 1, 3)); // 3 is no branch
+    EXPECT_FALSE(customers::unlinkBranch(conn(), s, 1, 77));
+    EXPECT_FALSE(customers::unlinkBranch(conn(), s, 77, 2));
+    // Called directly by a user without the edit right, the store refuses.
+    SessionContext clerk = s;
+    clerk.rights[3] = false;
+    EXPECT_THROW(customers::unlinkBranch(conn(), clerk, 1, 2), customers::BranchError);
     EXPECT_EQ(parentOf(2), 1);
-    EXPECT_TRUE(customers::unlinkBranch(conn(), 1, 2));
+    EXPECT_EQ(conn().scalar("select count(*) from T_Event").toInt(), 0);
+
+    EXPECT_TRUE(customers::unlinkBranch(conn(), s, 1, 2));
     EXPECT_EQ(parentOf(2), 0);
     EXPECT_EQ(parentOf(4), 9);
+    QStringList logged;
+    QSqlQuery q =
+        conn().query("select F_CustCode, F_User, F_Date from T_Event order by F_CustCode");
+    while (q.next())
+        logged << QStringLiteral("%1 %2 %3")
+                      .arg(q.value(0).toString(), q.value(1).toString(),
+                           q.value(2).toDateTime().toString("yyyy-MM-dd hh:mm"));
+    EXPECT_EQ(logged, (QStringList{"1 张三 2026-03-10 09:30", "2 张三 2026-03-10 09:30"}));
+}
+
+// One rule decides whom the branch commands may change: the editor, the centre and the store
+// ask mayEditCustomer, the picker filters its statement by the same rule in SQL. Both agree on
+// every customer, and give these sets.
+TEST_P(RelatedTabs, ThePickersConditionIsTheRuleOfTheBranchCommands)
+{
+    if (GetParam() == db::Engine::PostgreSQL)
+        test::makeStringsNonStandard(data->connection());
+    add(10, "大写", "ZHANG ");
+    add(11, "共享给王五", "李四");
+    add(12, "共享给所有", "李四");
+    add(13, "空白共享", "李四");
+    add(14, "无业务员", "x");
+    add(15, "怪名字", "O'Neil %1 --");
+    conn().exec("update Custom set F_User1='王五' where CustCode=11");
+    conn().exec("update Custom set F_User1='所有业务员' where CustCode=12");
+    conn().exec("update Custom set F_User1='  ' where CustCode=13");
+    conn().exec("update Custom set F_User=null where CustCode=14");
+
+    struct Case
+    {
+        const char* what;
+        QString user;
+        QString role;
+        int permit;
+        bool editRight;
+        bool seeAll;
+        QList<int> expected;
+    };
+    const QList<int> everything{1, 2, 3, 4, 9, 10, 11, 12, 13, 14, 15};
+    const std::vector<Case> cases = {
+        {"no edit right", "张三", "超级管理员", 0, false, true, {}},
+        {"super administrator", "张三", "超级管理员", 1, true, false, everything},
+        {"administrator", "张三", "普通管理员", 1, true, false, everything},
+        {"own records only", "张三", "普通用户", 1, true, true, {1}},
+        {"sees all", "张三", "普通用户", 0, true, true, {1, 2, 3, 4, 9, 10, 13, 14, 15}},
+        {"does not see all", "张三", "普通用户", 0, true, false, {1}},
+        {"name in another case", "zhang", "普通用户", 1, true, true, {10}},
+        {"hostile name", "O'Neil %1 --", "普通用户", 1, true, false, {15}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SessionContext s = main->session();
+        s.userName = c.user;
+        s.roleName = c.role;
+        s.permit = c.permit;
+        s.rights[3] = c.editRight;
+        s.rights[8] = c.seeAll;
+        QList<int> byRule;
+        QList<int> bySql;
+        QSqlQuery all = conn().query("select CustCode, Company, F_User, F_User1 from Custom "
+                                     "order by CustCode");
+        while (all.next())
+            if (customers::mayEditCustomer(s, {all.value(0).toLongLong(), all.value(1).toString(),
+                                               all.value(2).toString(), all.value(3).toString()}))
+                byRule << all.value(0).toInt();
+        QSqlQuery filtered = conn().query(QStringLiteral("select CustCode from Custom where 1=1") +
+                                          customers::editableCustomersCondition(conn(), s) +
+                                          QStringLiteral(" order by CustCode"));
+        while (filtered.next())
+            bySql << filtered.value(0).toInt();
+        EXPECT_EQ(byRule, c.expected);
+        EXPECT_EQ(bySql, c.expected);
+    }
 }
 
 TEST_P(RelatedTabs, LooksRightOnScreen)

@@ -1,4 +1,5 @@
 #include "client/core/TFrm_Data.h"
+#include "client/customers/BranchStore.h"
 #include "client/customers/CustomerSearch.h"
 #include "client/customers/CustomersWindows.h"
 #include "client/customers/TFrm_SelectCust.h"
@@ -34,6 +35,7 @@ protected:
         s.userName = "Admin";
         s.roleName = "超级管理员";
         s.visibleCategories = "00";
+        s.rights.fill(true); // as Admin holds them
         add(1, "华东机械有限公司", "01", "上海路1号");
         add(2, "O'Brien 贸易", "01");
         add(3, "100%纯净水厂", "02");
@@ -312,10 +314,72 @@ TEST_P(SelectCust, BranchModeWritesTheSelectionAtOnceAndRefusesACycle)
     EXPECT_EQ(customers.field("FCustCode").toInt(), 1);
 
     // The store refuses a customer as its own parent, and one that is gone.
-    EXPECT_THROW(customers::makeBranches(conn(), 4, "a_b 公司", {4}), customers::BranchError);
-    EXPECT_THROW(customers::makeBranches(conn(), 4, "a_b 公司", {77}), customers::BranchError);
-    EXPECT_THROW(customers::makeBranches(conn(), 77, "?", {4}), customers::BranchError);
+    const SessionContext& admin = main->session();
+    EXPECT_THROW(customers::makeBranches(conn(), admin, 4, {4}), customers::BranchError);
+    EXPECT_THROW(customers::makeBranches(conn(), admin, 4, {77}), customers::BranchError);
+    EXPECT_THROW(customers::makeBranches(conn(), admin, 77, {4}), customers::BranchError);
     EXPECT_EQ(parentOf(4), 0);
+}
+
+// Branch mode lists only customers the user may edit: a salesman limited to his own never sees
+// another salesman's namesakes, whatever he types, and linking logs each customer once.
+TEST_P(SelectCust, BranchModeOffersOnlyTheUsersOwnCustomersWhateverIsTyped)
+{
+    if (engine() == db::Engine::PostgreSQL)
+        test::makeStringsNonStandard(data->connection());
+    SessionContext& s = main->session();
+    s.userName = "O'Neil %1 --";
+    s.roleName = "普通用户";
+    s.permit = 1;
+    s.rights[8] = false;
+    s.visibleCategories = "01,02,03";
+    const QString owner = conn().literal(s.userName);
+    conn().exec(QStringLiteral("update Custom set F_User=%1 where CustCode=1").arg(owner));
+    const QString inputs[] = {"O'Brien 展", "100% 纯", "a -- b", "x%1y", "||(select 1)||"};
+    for (int i = 0; i < 5; ++i) {
+        add(100 + i, inputs[i], "01");
+        add(150 + i, inputs[i], "01"); // 李四's namesake
+    }
+    conn().exec(QStringLiteral("update Custom set F_User=%1 where CustCode between 100 and 104")
+                    .arg(owner));
+    conn().exec("update Custom set F_User='李四' where CustCode between 150 and 154");
+
+    ports.onNextDialog([&](QDialog& d) {
+        auto& picker = static_cast<TFrm_SelectCust&>(d);
+        for (int i = 0; i < 5; ++i) {
+            SCOPED_TRACE(inputs[i].toStdString());
+            const QStringList own{QString::number(100 + i)};
+            EXPECT_EQ(searched(picker, "", inputs[i], false), own);
+            EXPECT_EQ(searched(picker, "", inputs[i], true), own);
+            EXPECT_EQ(searched(picker, QString::number(150 + i), ""), QStringList());
+        }
+        const QStringList all =
+            searched(picker, "", QStringList(std::begin(inputs), std::end(inputs)).join("，"));
+        EXPECT_EQ(all, (QStringList{"100", "101", "102", "103", "104"}));
+        for (int r = 0; r < all.size(); ++r)
+            picker.grid()->selectRow(r);
+        picker.findChild<QAction*>("N_AddBranch")->trigger();
+        EXPECT_EQ(ports.lastText(), "增加分公司成功！");
+        return int(QDialog::Rejected);
+    });
+    main->windows().pickers().customer(*main,
+                                       {.branchParent = 1, .branchParentName = "华东机械有限公司"});
+    EXPECT_EQ(conn().scalar("select count(*) from Custom where FCustCode=1").toInt(), 5);
+    EXPECT_EQ(conn()
+                  .scalar("select count(*) from Custom where CustCode>=150 and "
+                          "coalesce(FCustCode,0)<>0")
+                  .toInt(),
+              0);
+    EXPECT_EQ(conn()
+                  .scalar(QStringLiteral("select count(*) from T_Event where F_User=%1 and "
+                                         "(F_CustCode=1 or F_CustCode between 100 and 104)")
+                              .arg(owner))
+                  .toInt(),
+              6);
+    EXPECT_EQ(conn().scalar("select count(*) from T_Event").toInt(), 6);
+    // The store refuses the namesake when called directly.
+    EXPECT_THROW(customers::makeBranches(conn(), s, 1, {150}), customers::BranchError);
+    EXPECT_EQ(parentOf(150), 0);
 }
 
 TEST_P(SelectCust, LooksAsAUserSeesIt)
