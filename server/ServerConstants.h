@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/OnlineSessions.h"
+#include "common/ProductLine.h"
 
 #include <QString>
 
@@ -10,9 +11,10 @@ inline QString applicationTitle()
 {
     return QStringLiteral("Veloran软件服务器");
 }
+// The line the console was linked with (lines/).
 inline QString industryCode()
 {
-    return QStringLiteral(CRM_INDUSTRY_CODE);
+    return crm::industryCode();
 }
 // The console's version text; its first two characters name the heartbeat, as the clients'
 // "v3.73.001" does for them.

@@ -1,12 +1,10 @@
 #pragma once
 
+#include "common/ProductLine.h"
+
 #include <QString>
 
-#ifndef CRM_INDUSTRY_CODE
-#define CRM_INDUSTRY_CODE "BASEKIT"
-#endif
-
-// Constants fixed when the program is built.
+// Constants fixed when the program is built; the industry code when it is linked.
 namespace crm::client {
 
 inline QString appTitle()
@@ -21,13 +19,13 @@ inline QString versionText()
 
 inline QString industryCode()
 {
-    return QStringLiteral(CRM_INDUSTRY_CODE);
+    return crm::industryCode();
 }
 
 // The generic product line hides everything of the exhibition services.
 inline bool isBaseKit()
 {
-    return industryCode() == QLatin1String("BASEKIT");
+    return industryCode() == baseKitCode();
 }
 
 } // namespace crm::client

@@ -1,0 +1,6 @@
+#include "common/ProductLine.h"
+
+QString crm::industryCode()
+{
+    return baseKitCode();
+}
