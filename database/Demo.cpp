@@ -6,6 +6,7 @@
 #include "database/Schema.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 
 #include <cmath>
@@ -258,6 +259,15 @@ QStringList readNames(db::Connection& conn, const QString& sql)
             out << s;
     }
     return out;
+}
+
+// What the database's RemoveKeyWords makes of a name: the stop words removed, longest first,
+// then blanks trimmed; stopWords come sorted longest first.
+QString keyNameOf(QString name, const QStringList& stopWords)
+{
+    for (const QString& w : stopWords)
+        name.remove(w);
+    return name.trimmed();
 }
 
 QStringList codeItem(db::Connection& conn, int item, QStringList* name1 = nullptr)
@@ -547,6 +557,20 @@ private:
 
     void writeCustomer(qint64 code, BulkInserter& custom, BulkInserter& contact,
                        BulkInserter& schedule);
+    // The customer editor refuses to save a customer whose telephone, fax, address, web
+    // address, e-mail or name is another's; the demo's customers are all saveable unchanged.
+    void readTakenValues();
+    // Draws until make() gives a value that is not taken yet in `taken`, then takes it. The
+    // draws come from the seeded generator, so a seed still gives the same rows.
+    template <class Make> QString unique(QSet<QString>& taken, Make make)
+    {
+        QString v = make();
+        for (int tries = 0; taken.contains(v.toLower()) && tries < 1000; ++tries)
+            v = make();
+        taken.insert(v.toLower());
+        return v;
+    }
+    QDateTime followUp();
     void writeServices(const Customer& c);
     QString personName(const Pair** surname = nullptr, const Pair** given = nullptr);
     QString phone(const City& city)
@@ -563,6 +587,10 @@ private:
     QStringList m_users;
     QList<Exhibition> m_exhibitions;
     QStringList m_companies; // of this run, for branch companies
+    QStringList m_stopWords; // T_KeyWords, longest first
+    QSet<QString> m_tels, m_faxes, m_addresses, m_keyNames, m_companyNames; // lower case
+    QString m_admin;    // the first super administrator, who logs in first on a new install
+    int m_dueToday = 0; // reminders made due earlier today so far
     DemoSummary m_summary;
     std::unique_ptr<BulkInserter> m_exhibit, m_huikan, m_person, m_communion, m_tool, m_build,
         m_hotel, m_other, m_finance;
@@ -592,6 +620,7 @@ DemoSummary Generator::run()
     m_users = ensureUsers(m_conn, m_codes);
     m_summary.users = m_users;
     m_exhibitions = ensureExhibitions(m_conn, m_codes, m_users, m_today, &m_summary.exhibitions);
+    readTakenValues();
     const int n = qMax(0, m_options.customers);
     const qint64 base =
         n > 0 ? db::allocateKey(m_conn, db::KeySpace::customerCode(), n)
@@ -695,52 +724,116 @@ DemoSummary Generator::run()
     return m_summary;
 }
 
+void Generator::readTakenValues()
+{
+    m_stopWords = readNames(m_conn, QStringLiteral("select F_Name from T_KeyWords"));
+    std::stable_sort(m_stopWords.begin(), m_stopWords.end(),
+                     [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    const struct
+    {
+        const char* column;
+        QSet<QString>* taken;
+    } columns[] = {{"Tel", &m_tels},
+                   {"Fax", &m_faxes},
+                   {"Address", &m_addresses},
+                   {"F_Keyname", &m_keyNames},
+                   {"Company", &m_companyNames}};
+    for (const auto& c : columns)
+        for (const QString& v : readNames(
+                 m_conn,
+                 QStringLiteral("select distinct %1 from Custom").arg(QLatin1String(c.column))))
+            c.taken->insert(v.toLower());
+    const QStringList admins = readNames(
+        m_conn, QStringLiteral("select UserName from admin where PartName=%1 order by UserID")
+                    .arg(sql::q(QStringLiteral("超级管理员"))));
+    m_admin = admins.value(0);
+}
+
+// Follow-ups from three days ago to a week ahead, on the half hour, so that a fresh demo
+// always has reminders due and coming; the first few fall earlier today (later today just
+// after midnight), so there are always some due today.
+QDateTime Generator::followUp()
+{
+    const QDateTime base(m_today, QTime(m_now.time().hour(), m_now.time().minute() < 30 ? 0 : 30));
+    if (m_dueToday < 6) {
+        ++m_dueToday;
+        const QDateTime earlier = base.addSecs(-qint64(m_rng.range(0, 8)) * 1800);
+        return earlier.date() == m_today ? earlier : base.addSecs(qint64(m_rng.range(1, 8)) * 1800);
+    }
+    return base.addSecs(qint64(m_rng.range(-3 * 48, 7 * 48)) * 1800);
+}
+
 void Generator::writeCustomer(qint64 code, BulkInserter& custom, BulkInserter& contact,
                               BulkInserter& schedule)
 {
     Customer c;
     c.code = code;
-    const City& city = m_rng.pick(kCities);
-    c.city = &city;
     // Most trade names join two words, so that a 100,000-customer register holds few
-    // namesakes in one city and trade (a few remain for the duplicate finder).
-    const Pair& first = m_rng.pick(kWords);
-    const Pair* second = m_rng.chance(95) ? &m_rng.pick(kWords) : nullptr;
-    if (second == &first)
-        second = nullptr;
-    const QString wordZh =
-        QString::fromUtf8(first.zh) + (second ? QString::fromUtf8(second->zh) : QString());
-    const QString wordEn = QString::fromUtf8(first.en) +
-                           (second ? QLatin1Char(' ') + QString::fromUtf8(second->en) : QString());
-    const Pair& industry = m_rng.pick(kIndustries);
-    int w = m_rng.below(100);
-    const Suffix* suffix = &kSuffixes[0];
-    for (const Suffix& s : kSuffixes) {
-        if (w < s.weight) {
-            suffix = &s;
-            break;
+    // namesakes; a name whose key name is taken already is drawn again.
+    const City* cityPick = nullptr;
+    const Pair* industryPick = nullptr;
+    const Pair* firstPick = nullptr;
+    for (int tries = 0;; ++tries) {
+        const City& city = m_rng.pick(kCities);
+        const Pair& first = m_rng.pick(kWords);
+        const Pair* second = m_rng.chance(95) ? &m_rng.pick(kWords) : nullptr;
+        if (second == &first)
+            second = nullptr;
+        const QString wordZh =
+            QString::fromUtf8(first.zh) + (second ? QString::fromUtf8(second->zh) : QString());
+        const QString wordEn =
+            QString::fromUtf8(first.en) +
+            (second ? QLatin1Char(' ') + QString::fromUtf8(second->en) : QString());
+        const Pair& industry = m_rng.pick(kIndustries);
+        int w = m_rng.below(100);
+        const Suffix* suffix = &kSuffixes[0];
+        for (const Suffix& s : kSuffixes) {
+            if (w < s.weight) {
+                suffix = &s;
+                break;
+            }
+            w -= s.weight;
         }
-        w -= s.weight;
+        c.company = QString::fromUtf8(city.name) + wordZh + QString::fromUtf8(industry.zh) +
+                    QString::fromUtf8(suffix->zh);
+        const QString key = keyNameOf(c.company, m_stopWords).toLower();
+        if (tries < 1000 &&
+            (m_keyNames.contains(key) || m_companyNames.contains(c.company.toLower())))
+            continue;
+        m_keyNames.insert(key);
+        m_companyNames.insert(c.company.toLower());
+        c.english = QStringLiteral("%1 %2 %3 %4")
+                        .arg(QString::fromUtf8(city.en), wordEn, QString::fromUtf8(industry.en),
+                             QString::fromUtf8(suffix->en));
+        cityPick = &city;
+        industryPick = &industry;
+        firstPick = &first;
+        break;
     }
+    const City& city = *cityPick;
+    const Pair& industry = *industryPick;
+    const Pair& first = *firstPick;
+    c.city = &city;
     const QString cityName = QString::fromUtf8(city.name);
     const QString industryName = QString::fromUtf8(industry.zh);
     c.industry = industryName;
-    c.company = cityName + wordZh + industryName + QString::fromUtf8(suffix->zh);
-    c.english = QStringLiteral("%1 %2 %3 %4")
-                    .arg(QString::fromUtf8(city.en), wordEn, QString::fromUtf8(industry.en),
-                         QString::fromUtf8(suffix->en));
-    const Pair& district = m_rng.pick(kDistricts);
-    const Pair& road = m_rng.pick(kRoads);
-    const int number = m_rng.range(1, 999);
-    c.address = QStringLiteral("%1市%2%3%4号")
-                    .arg(cityName, QString::fromUtf8(district.zh), QString::fromUtf8(road.zh),
-                         QString::number(number));
+    const Pair* district = nullptr;
+    const Pair* road = nullptr;
+    int number = 0;
+    c.address = unique(m_addresses, [&] {
+        district = &m_rng.pick(kDistricts);
+        road = &m_rng.pick(kRoads);
+        number = m_rng.range(1, 999);
+        return QStringLiteral("%1市%2%3%4号")
+            .arg(cityName, QString::fromUtf8(district->zh), QString::fromUtf8(road->zh),
+                 QString::number(number));
+    });
     c.engAddress = QStringLiteral("No. %1 %2, %3, %4, China")
-                       .arg(QString::number(number), QString::fromUtf8(road.en),
-                            QString::fromUtf8(district.en), QString::fromUtf8(city.en));
+                       .arg(QString::number(number), QString::fromUtf8(road->en),
+                            QString::fromUtf8(district->en), QString::fromUtf8(city.en));
     c.postcode = QString::fromUtf8(city.post) + m_rng.digits(3);
-    c.tel = phone(city);
-    c.fax = m_rng.chance(80) ? phone(city) : QString();
+    c.tel = unique(m_tels, [&] { return phone(city); });
+    c.fax = m_rng.chance(80) ? unique(m_faxes, [&] { return phone(city); }) : QString();
     static const char* const tlds[] = {".com", ".com.cn", ".cn", ".net"};
     // Each company its own domain (the customer code in base 36), so that no two demo
     // customers share an e-mail or web address the editor requires to be unique.
@@ -801,24 +894,22 @@ void Generator::writeCustomer(qint64 code, BulkInserter& custom, BulkInserter& c
         QVariant awokeDate, awokeTime;
         int awoke = 0, before = 0, done = 0;
         if (m_rng.chance(12)) {
-            // Follow-ups from three days ago to a week ahead, on the half hour, so that a
-            // fresh demo always has reminders due and coming.
-            const qint64 slot = m_rng.range(-3 * 48, 7 * 48);
-            const QDateTime base(m_today,
-                                 QTime(m_now.time().hour(), m_now.time().minute() < 30 ? 0 : 30));
-            const QDateTime follow = base.addSecs(slot * 1800);
+            const QDateTime follow = followUp();
             awoke = 1;
             awokeDate = follow.date();
             awokeTime = follow;
             static const int befores[] = {0, 15, 30, 30, 60};
             before = m_rng.pick(befores);
-            done = follow < m_now && m_rng.chance(50) ? 1 : 0;
+            done = follow < m_now && follow.date() != m_today && m_rng.chance(50) ? 1 : 0;
             ++m_summary.reminders;
         }
+        // The administrator who logs in first gets a few of today's follow-ups too, so that
+        // the reminder count shows at once.
+        const bool forAdmin = awoke && !m_admin.isEmpty() && m_summary.reminders <= 3;
         schedule.add({code, c.company, m_rng.pick(m_codes.subjects), m_rng.pick(m_codes.ways),
                       c.contacts.at(m_rng.below(int(c.contacts.size()))), day, at,
-                      QString::fromUtf8(m_rng.pick(kMemos)), c.owner, awoke, awokeDate, awokeTime,
-                      before, done});
+                      QString::fromUtf8(m_rng.pick(kMemos)), forAdmin ? m_admin : c.owner, awoke,
+                      awokeDate, awokeTime, before, done});
         ++m_summary.schedules;
     }
 
