@@ -9,6 +9,7 @@
 #include "common/ui/Ports.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <vector>
 
@@ -78,8 +79,14 @@ const QList<TFrm_Data::RelatedTab>& TFrm_Data::relatedTabs()
 }
 
 TFrm_Data::TFrm_Data(const QString& programFolder, QObject* parent)
-    : QObject(parent), m_folder(programFolder),
-      m_config(QDir(programFolder).absoluteFilePath(QStringLiteral("Config.ini")))
+    : TFrm_Data(programFolder, QDir(programFolder).absoluteFilePath(QStringLiteral("Config.ini")),
+                programFolder, parent)
+{
+}
+
+TFrm_Data::TFrm_Data(const QString& programFolder, const QString& configFile,
+                     const QString& dataFolder, QObject* parent)
+    : QObject(parent), m_folder(programFolder), m_dataFolder(dataFolder), m_config(configFile)
 {
     setObjectName(QStringLiteral("Frm_Data"));
     m_config.load(); // a missing file reads as empty values: the first attempt then fails
@@ -135,7 +142,7 @@ bool TFrm_Data::open(const Progress& progress, QString* error)
 bool TFrm_Data::connectDatabase(const Progress& progress)
 {
     m_conn.close();
-    m_settings = settingsFromConfig(m_config, m_folder);
+    m_settings = settingsFromConfig(m_config, m_dataFolder);
     m_isInternet = m_config.readInteger(QStringLiteral("config"), QStringLiteral("IsInternet"), -1);
     m_ipUrl = m_config.readString(QStringLiteral("config"), QStringLiteral("IpUrl"));
 
@@ -189,8 +196,13 @@ bool TFrm_Data::askToReconfigure(const Progress& progress, bool showFailureOnYes
         if (showFailureOnYes && progress)
             progress(kConnectFailed);
         // A missing ConnWizard simply starts nothing; the program ends all the same.
+        // Told which file when it is not the one beside the programs.
+        const bool beside = QFileInfo(m_config.path()) ==
+                            QFileInfo(QDir(m_folder).absoluteFilePath(QStringLiteral("Config.ini")));
         ui::desktop().startProgram(QDir(m_folder).absoluteFilePath(QStringLiteral("ConnWizard")),
-                                   {});
+                                   beside ? QStringList()
+                                          : QStringList{QStringLiteral("--config"),
+                                                        m_config.path()});
     }
     requestTermination();
     return false;

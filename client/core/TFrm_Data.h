@@ -25,6 +25,10 @@ public:
 
     // programFolder holds Config.ini and ConnWizard; the file is opened here and kept.
     explicit TFrm_Data(const QString& programFolder, QObject* parent = nullptr);
+    // Config.ini elsewhere (the user's folders of an installed copy): a relative SQLite file
+    // is taken from dataFolder, and ConnWizard is told which file to write.
+    TFrm_Data(const QString& programFolder, const QString& configFile, const QString& dataFolder,
+              QObject* parent = nullptr);
     ~TFrm_Data() override;
     static TFrm_Data* instance(); // the one alive, or null
 
@@ -69,6 +73,7 @@ private:
     void onCustRefresh();
 
     QString m_folder;
+    QString m_dataFolder;
     IniFile m_config;
     db::Connection m_conn;
     db::ConnectionSettings m_settings;

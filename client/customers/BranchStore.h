@@ -1,15 +1,30 @@
 #pragma once
 
 #include "client/core/SessionContext.h"
-#include "client/customers/CustomerSearch.h" // BranchError
 #include "common/db/Connection.h"
 
 #include <QList>
 #include <QString>
 
+#include <stdexcept>
+
 // Branch companies of a customer, without widgets: who may change them, linking and detaching.
 // Both write the customer rows and the modification log of parent and branch in one transaction.
 namespace crm::client::customers {
+
+// A refused write, with the message the user sees.
+class BranchError : public std::runtime_error
+{
+public:
+    explicit BranchError(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message)
+    {
+    }
+    const QString& message() const { return m_message; }
+
+private:
+    QString m_message;
+};
 
 // The customer editor's mode, as the related-record tabs are told it.
 enum class EditorMode { Add, Edit, View };

@@ -88,39 +88,4 @@ CustomerQuery customerSearchSql(const CustomerSearch& search, const SessionConte
                     QStringLiteral(" limit 1 offset %1").arg(limit)};
 }
 
-void makeBranches(db::Connection& conn, qint64 parentCode, const QString& parentName,
-                  const QList<qint64>& codes)
-{
-    db::Transaction t(conn);
-    // The parent and every parent above it: none of them may become a branch below it.
-    QSet<qint64> ancestors;
-    for (qint64 code = parentCode; code != 0 && !ancestors.contains(code);) {
-        ancestors.insert(code);
-        QSqlQuery q = conn.query(QStringLiteral("select coalesce(FCustCode,0) from Custom "
-                                                "where CustCode=%1")
-                                     .arg(sql::num(code)));
-        if (!q.next()) {
-            if (code == parentCode)
-                throw BranchError(QStringLiteral("母公司已不存在，请重新选择母公司！"));
-            break;
-        }
-        code = q.value(0).toLongLong();
-    }
-    for (const qint64 code : codes) {
-        const QVariant company = conn.scalar(
-            QStringLiteral("select Company from Custom where CustCode=%1").arg(sql::num(code)));
-        if (company.isNull() &&
-            conn.scalar(QStringLiteral("select count(*) from Custom where CustCode=%1")
-                            .arg(sql::num(code)))
-                    .toInt() == 0)
-            throw BranchError(QStringLiteral("客户 %1 已不存在，请重新查询！").arg(code));
-        if (ancestors.contains(code))
-            throw BranchError(QStringLiteral("“%1”是母公司本身或它的上级公司，不能设为它的分公司！")
-                                  .arg(company.toString()));
-        conn.exec(QStringLiteral("update Custom set FCustCode=%1, FCompany=%2 where CustCode=%3")
-                      .arg(sql::num(parentCode), conn.literal(parentName), sql::num(code)));
-    }
-    t.commit();
-}
-
 } // namespace crm::client::customers

@@ -43,24 +43,4 @@ struct CustomerQuery
 CustomerQuery customerSearchSql(const CustomerSearch& search, const SessionContext& session,
                                 int limit = kPickLimit);
 
-// A refused write, with the message the user sees.
-class BranchError : public std::runtime_error
-{
-public:
-    explicit BranchError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
-};
-
-// Makes every customer of codes a branch of the parent (FCustCode, FCompany) in one
-// transaction. Refuses the whole list (BranchError) when one of them is the parent itself or
-// one of its parents up the chain, or is gone; database failures propagate as db::DbError.
-void makeBranches(db::Connection& conn, qint64 parentCode, const QString& parentName,
-                  const QList<qint64>& codes);
-
 } // namespace crm::client::customers
