@@ -7,5 +7,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     crm::ui::installQtTranslations();
-    return crm::client::runClient(app);
+    // The program reads no arguments, except the installation check.
+    crm::client::StartOptions options;
+    options.checkStart = app.arguments().contains(QStringLiteral("--check-start"));
+    return crm::client::runClient(app, options);
 }

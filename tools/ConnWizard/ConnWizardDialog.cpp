@@ -1,4 +1,5 @@
 #include "tools/ConnWizard/ConnWizardDialog.h"
+#include "common/AppFolders.h"
 
 #include "common/DbConfig.h"
 #include "common/ui/Ports.h"
@@ -124,7 +125,7 @@ ConnWizardDialog::ConnWizardDialog(const QString& configPath, QWidget* parent)
 
 QString ConnWizardDialog::folder() const
 {
-    return QFileInfo(m_config.path()).absolutePath();
+    return dataFolderFor(m_config.path()); // where the programs look for a relative file
 }
 
 void ConnWizardDialog::load()

@@ -1,3 +1,4 @@
+#include "common/AppFolders.h"
 #include "common/DbConfig.h"
 #include "common/ui/Translations.h"
 #include "tools/ConnWizard/ConnWizardDialog.h"
@@ -17,14 +18,17 @@ int main(int argc, char** argv)
     parser.addHelpOption();
     const QCommandLineOption config(
         QStringLiteral("config"),
-        QStringLiteral("Config.ini to edit (default: beside the program)"), QStringLiteral("path"));
+        QStringLiteral("Config.ini to edit (default: the programs' own, beside them or in "
+                       "~/.config/veloran-crm)"),
+        QStringLiteral("path"));
     parser.addOption(config);
     parser.process(app);
 
-    const QString path =
-        parser.isSet(config)
-            ? QDir().absoluteFilePath(parser.value(config))
-            : QDir(crm::programDir()).absoluteFilePath(QStringLiteral("Config.ini"));
+    const crm::AppFolders folders = crm::appFolders();
+    if (!parser.isSet(config))
+        crm::prepareAppFolders(folders);
+    const QString path = parser.isSet(config) ? QDir().absoluteFilePath(parser.value(config))
+                                              : folders.configFile;
     crm::tools::ConnWizardDialog dialog(path);
     dialog.show();
     return app.exec() == 0 && dialog.result() == QDialog::Accepted ? 0 : 1;
