@@ -9,9 +9,11 @@
 #include "client/customers/CustomersWindows.h"
 #include "client/main/TFrm_Main.h"
 #include "client/rights/ApplyRights.h"
+#include "common/SqlText.h"
 #include "common/ui/DataGrid.h"
 #include "tests/client/centre/CentreListFixture.h"
 #include "tests/client/support/FrameTest.h"
+#include "tests/support/HostileInputs.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -415,6 +417,18 @@ TEST_P(CustomerCentre, ReadsOnePageAndSaysWhenThereIsMore)
                                   " where 1=0");
     EXPECT_EQ(cust().recordCount(), TFrm_Custom::kPageRows);
     EXPECT_TRUE(window->mainListCapped());
+    // Nor does a "%1" in a value (a folder or user name) take the page size in its place.
+    ports.shown.clear();
+    for (const QString& marker : test::substitutionTexts()) {
+        SCOPED_TRACE(marker.toStdString());
+        window->showCustomerLists(
+            centre::CustomerListComposer::selectHead(QDate(2026, 12, 1)) +
+                " where Trash=0 and Company<>" + sql::q(marker) + " order by CustCode",
+            centre::CustomerListComposer::selectHead(QDate(2026, 12, 1)) + " where 1=0");
+        EXPECT_EQ(cust().recordCount(), TFrm_Custom::kPageRows);
+        EXPECT_TRUE(window->mainListCapped());
+    }
+    EXPECT_TRUE(ports.shown.empty());
     // Exactly a page (996 added and the fixture's four) is not "more".
     conn().exec("delete from Custom where CustCode>=1096");
     window->showRoot();
