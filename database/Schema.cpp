@@ -14,7 +14,9 @@ namespace crm::database {
 
 namespace {
 
-constexpr int kCurrentVersion = 6;
+// The number lives beside the connection, which the programs (not linked with this library)
+// use to refuse a database of another version.
+constexpr int kCurrentVersion = db::kSchemaVersion;
 
 // The key name: every stop word removed, longest first so that "有限责任公司" goes before
 // "公司" can split it, then blanks trimmed. Matches the function the SQLite connection
@@ -92,7 +94,8 @@ void refuseDuplicateExhibitionNames(db::Connection& conn)
                                             "order by ExhibitionName"));
     QStringList names;
     while (q.next())
-        names << QStringLiteral("“%1”（%2 条）").arg(q.value(0).toString()).arg(q.value(1).toInt());
+        names << QStringLiteral("“%1”（%2 条）")
+                     .arg(q.value(0).toString(), QString::number(q.value(1).toInt()));
     if (!names.isEmpty())
         throw db::DbError(
             QStringLiteral("展会名称重复，数据库结构不能升级到版本 4。请先在展会管理中"
@@ -188,21 +191,17 @@ int currentSchemaVersion()
 
 int schemaVersion(db::Connection& conn)
 {
-    if (!conn.tableExists(QStringLiteral("T_SchemaVersion")))
-        return 0;
-    return conn.scalar(QStringLiteral("select max(F_Version) from T_SchemaVersion")).toInt();
+    return db::storedSchemaVersion(conn);
 }
 
 void migrate(db::Connection& conn, int targetVersion)
 {
     const int from = schemaVersion(conn);
     if (from > kCurrentVersion)
-        throw db::DbError(QStringLiteral("数据库结构版本 %1 比本程序支持的版本 %2 新，请升级程序")
-                              .arg(from)
-                              .arg(kCurrentVersion));
+        throw db::DbError(db::schemaVersionProblem(from, kCurrentVersion));
     if (targetVersion < from || targetVersion > kCurrentVersion)
-        throw db::DbError(
-            QStringLiteral("不能把数据库结构从版本 %1 改为版本 %2").arg(from).arg(targetVersion));
+        throw db::DbError(QStringLiteral("不能把数据库结构从版本 %1 改为版本 %2")
+                              .arg(QString::number(from), QString::number(targetVersion)));
     if (from == targetVersion)
         return;
     {
@@ -233,8 +232,7 @@ QStringList check(db::Connection& conn)
     const int version = schemaVersion(conn);
     if (version != kCurrentVersion)
         problems << QStringLiteral("数据库结构版本是 %1，本程序需要版本 %2")
-                        .arg(version)
-                        .arg(kCurrentVersion);
+                        .arg(QString::number(version), QString::number(kCurrentVersion));
 
     for (const TableDef& t : schemaTables()) {
         const QStringList have = conn.columns(t.name);
@@ -279,8 +277,8 @@ QStringList check(db::Connection& conn)
                                                 "having count(*) > 1 order by CustCode"));
         while (q.next())
             problems << QStringLiteral("客户编号 %1 重复 %2 次")
-                            .arg(q.value(0).toLongLong())
-                            .arg(q.value(1).toInt());
+                            .arg(QString::number(q.value(0).toLongLong()),
+                                 QString::number(q.value(1).toInt()));
     }
     // Statements such as "select RemoveKeyWords(...) from info" need exactly one company row.
     if (conn.tableExists(QStringLiteral("Info"))) {

@@ -8,9 +8,10 @@
 
 namespace crm::database {
 
-// The version this build writes; a database of an older version is migrated in order.
+// The version this build writes (db::kSchemaVersion, where the programs read it too); a
+// database of an older version is migrated in order.
 int currentSchemaVersion();
-// The stored version, 0 when the database holds no schema.
+// The stored version, 0 when the database holds no schema (db::storedSchemaVersion).
 int schemaVersion(db::Connection& conn);
 
 // Creates every table, index and server-side function of the current version, inside one

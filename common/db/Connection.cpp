@@ -1,5 +1,6 @@
 #include "common/db/Connection.h"
 
+#include "common/Clock.h"
 #include "common/SqlText.h"
 #include "common/db/SqliteFunctions.h"
 
@@ -13,6 +14,9 @@
 #include <QtEndian>
 
 #include <sqlite3.h>
+
+#include <initializer_list>
+#include <iterator>
 
 namespace crm::db {
 
@@ -42,6 +46,99 @@ QString ConnectionSettings::describe() const
         return QStringLiteral("SQLite 数据库文件 %1").arg(database);
     return QStringLiteral("PostgreSQL 服务器 %1 上的数据库 %2")
         .arg(server.isEmpty() ? QStringLiteral("(local)") : server, database);
+}
+
+namespace {
+
+// The file, or the server's database, that a message is about.
+QString whereText(const ConnectionSettings& settings)
+{
+    return settings.engine == Engine::SQLite ? settings.database : settings.describe();
+}
+
+bool mentions(const QString& text, std::initializer_list<const char*> phrases)
+{
+    for (const char* p : phrases)
+        if (text.contains(QLatin1String(p), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+} // namespace
+
+QString readOnlyMessage(const ConnectionSettings& settings)
+{
+    return settings.engine == Engine::SQLite
+               ? QStringLiteral("数据库文件是只读的，无法写入：%1").arg(whereText(settings))
+               : QStringLiteral("数据库是只读的，无法写入：%1").arg(whereText(settings));
+}
+
+QString userMessage(const QString& engineMessage, const ConnectionSettings& settings)
+{
+    const QString& m = engineMessage;
+    const QString where = whereText(settings);
+    // SQLite's words first, then PostgreSQL's ("could not extend file ...: No space left on
+    // device", "canceling statement due to lock timeout", "... in a read-only transaction").
+    if (mentions(m, {"database or disk is full", "no space left on device"}))
+        return QStringLiteral("磁盘已满或数据库已满，无法写入：%1").arg(where);
+    if (mentions(m, {"database is locked", "database table is locked", "database schema is locked",
+                     "lock timeout", "could not obtain lock"}))
+        return QStringLiteral("数据库正忙（被其他程序锁定）");
+    if (mentions(m, {"deadlock detected"}))
+        return QStringLiteral("数据库正忙（与其他程序互相等待），请重试");
+    if (mentions(m, {"readonly database", "read-only transaction", "read-only file system"}))
+        return readOnlyMessage(settings);
+    if (mentions(m, {"unable to open database file"}))
+        return QStringLiteral("无法打开数据库文件：%1").arg(where);
+    if (mentions(m, {"disk i/o error"}))
+        return QStringLiteral("读写数据库文件时出错（磁盘 I/O 错误）：%1").arg(where);
+    if (mentions(m, {"database disk image is malformed"}))
+        return QStringLiteral("数据库文件已经损坏：%1").arg(where);
+    if (mentions(m, {"file is not a database"}))
+        return QStringLiteral("%1 不是数据库文件，或者已经损坏").arg(where);
+    return engineMessage;
+}
+
+QString schemaVersionProblem(int stored, int current)
+{
+    if (stored > current)
+        return QStringLiteral("数据库结构版本为 %1，本程序只支持到版本 %2，请升级程序。")
+            .arg(QString::number(stored), QString::number(current));
+    if (stored < current)
+        return QStringLiteral("数据库结构版本为 %1，低于本程序的版本 %2，请先运行 crmdb migrate "
+                              "升级数据库。")
+            .arg(QString::number(stored), QString::number(current));
+    return {};
+}
+
+void AnswerLog::note(const QDateTime& at, bool late)
+{
+    m_notes.append({at, late});
+    const QDateTime keepFrom = at.addMSecs(-kKeepMs);
+    while (m_notes.size() > kKeepNotes || (m_notes.size() > 1 && m_notes.first().at < keepFrom))
+        m_notes.removeFirst();
+}
+
+qint64 AnswerLog::promptMs(const QDateTime& now, qint64 windowMs, bool lateNow) const
+{
+    if (windowMs <= 0)
+        return 0;
+    const QDateTime from = now.addMSecs(-windowMs);
+    // The part of [a, b] inside the window.
+    auto overlap = [&](const QDateTime& a, const QDateTime& b) -> qint64 {
+        const QDateTime start = qMax(a, from);
+        const QDateTime end = qMin(b, now);
+        return start < end ? start.msecsTo(end) : 0;
+    };
+    QList<Note> notes = m_notes;
+    notes.append({now, lateNow});
+    qint64 prompt = 0;
+    if (!notes.first().late)
+        prompt += overlap(from, notes.first().at);
+    for (qsizetype i = 1; i < notes.size(); ++i)
+        if (!notes[i - 1].late && !notes[i].late)
+            prompt += overlap(notes[i - 1].at, notes[i].at);
+    return prompt;
 }
 
 namespace {
@@ -103,6 +200,24 @@ QString foreignFileReason(const QString& file)
     return why;
 }
 
+// Names the file, and says so when it is read-only: the usual reason why the journal or the
+// first write cannot be made.
+QString sqliteOpenFailure(const ConnectionSettings& settings, const QString& engineMessage)
+{
+    QString why = userMessage(engineMessage, settings);
+    if (why == engineMessage)
+        why = QStringLiteral("无法打开 %1: %2").arg(settings.describe(), engineMessage);
+    const QFileInfo file(settings.database);
+    const QFileInfo folder(file.absolutePath());
+    if (!why.contains(QStringLiteral("只读"))) {
+        if (file.exists() && !file.isWritable())
+            why += QStringLiteral("（数据库文件是只读的）");
+        else if (!folder.isWritable())
+            why += QStringLiteral("（数据库文件所在的文件夹 %1 是只读的）").arg(folder.filePath());
+    }
+    return why;
+}
+
 } // namespace
 
 Connection::Connection()
@@ -157,8 +272,13 @@ bool Connection::openImpl(const ConnectionSettings& settings, bool create, QStri
                 openError = errorText(db.lastError());
         }
         if (!openError.isEmpty())
-            return fail(QStringLiteral("无法打开 %1: %2").arg(settings.describe(), openError));
+            return fail(sqliteOpenFailure(settings, openError));
         registerSqliteFunctions();
+        if (sqlite3* h = sqliteHandle()) {
+            // Our own wait for another writer's lock, so that the wait is seen (lateAnswers).
+            m_busyTimeoutMs = 10000;
+            sqlite3_busy_handler(h, &Connection::sqliteBusy, this);
+        }
         try {
             if (!exists)
                 exec(QStringLiteral("pragma application_id=%1").arg(kSqliteApplicationId));
@@ -168,7 +288,7 @@ bool Connection::openImpl(const ConnectionSettings& settings, bool create, QStri
             // memory access instead of a read call.
             query(QStringLiteral("pragma mmap_size=268435456"));
         } catch (const DbError& e) {
-            return fail(e.message());
+            return fail(sqliteOpenFailure(settings, e.message()));
         }
         return true;
     }
@@ -198,7 +318,8 @@ bool Connection::openImpl(const ConnectionSettings& settings, bool create, QStri
             openError = errorText(db.lastError());
     }
     if (!openError.isEmpty())
-        return fail(QStringLiteral("无法连接 %1: %2").arg(settings.describe(), openError));
+        return fail(QStringLiteral("无法连接 %1: %2")
+                        .arg(settings.describe(), userMessage(openError, settings)));
     try {
         exec(QStringLiteral("set client_min_messages to warning"));
         exec(QStringLiteral("set datestyle to ISO, YMD"));
@@ -221,6 +342,7 @@ void Connection::close()
     m_keys.clear();
     m_depth = 0;
     m_failedAt = 0;
+    m_answers.clear();
     if (QSqlDatabase::contains(m_name)) {
         {
             QSqlDatabase db = QSqlDatabase::database(m_name, false);
@@ -279,12 +401,60 @@ QSqlQuery Connection::query(const QString& sql)
         throw DbError(QStringLiteral("数据库没有连接"), sql);
     QSqlQuery q(database());
     q.setForwardOnly(true);
-    if (!q.exec(sql)) {
-        const QString why = errorText(q.lastError());
+    QElapsedTimer took;
+    took.start();
+    const bool ok = q.exec(sql);
+    if (took.elapsed() >= kPromptMs)
+        ++m_late;
+    if (!ok) {
+        const QSqlError e = q.lastError();
+        const QString why = errorText(e);
+        // SQLITE_BUSY / SQLITE_LOCKED, PostgreSQL's lock_not_available and deadlock_detected.
+        const QString code = e.nativeErrorCode();
+        if (code == QLatin1String("5") || code == QLatin1String("6") ||
+            code == QLatin1String("55P03") || code == QLatin1String("40P01") ||
+            mentions(why, {"database is locked", "database table is locked", "lock timeout"}))
+            ++m_late;
         statementFailed();
-        throw DbError(why, sql);
+        throw DbError(userMessage(why, m_settings), sql);
     }
     return q;
+}
+
+int Connection::sqliteBusy(void* self, int count)
+{
+    auto* c = static_cast<Connection*>(self);
+    if (count == 0) {
+        ++c->m_late;
+        c->m_busyWait.start();
+    }
+    const qint64 waited = c->m_busyWait.elapsed();
+    if (waited >= c->m_busyTimeoutMs)
+        return 0;
+    // SQLite's own steps: short sleeps first, a lock held for a moment costs little.
+    static const int kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    const int step = kDelays[qMin<int>(count, std::size(kDelays) - 1)];
+    sqlite3_sleep(int(qMin<qint64>(step, c->m_busyTimeoutMs - waited)));
+    return 1;
+}
+
+bool Connection::isReadOnly()
+{
+    if (!isOpen())
+        return false;
+    if (sqlite3* h = sqliteHandle())
+        return sqlite3_db_readonly(h, "main") == 1;
+    try {
+        return scalar(QStringLiteral("show transaction_read_only")).toString() ==
+               QLatin1String("on");
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+void Connection::writeEnded()
+{
+    m_answers.note(Clock::instance().now(), m_late > m_lateAtBegin);
 }
 
 QVariant Connection::scalar(const QString& sql)
@@ -315,10 +485,17 @@ void Connection::begin()
     // SQLite: a deferred begin that reads and then writes fails at once with SQLITE_BUSY when
     // another writer got in between; an immediate one takes the write lock first, so the busy
     // time-out applies. Transactions here are for writing; readers need none under WAL.
-    if (m_depth == 0)
-        exec(isSqlite() ? QStringLiteral("begin immediate") : QStringLiteral("begin"));
-    else
+    if (m_depth == 0) {
+        m_lateAtBegin = m_late;
+        try {
+            exec(isSqlite() ? QStringLiteral("begin immediate") : QStringLiteral("begin"));
+        } catch (const DbError&) {
+            writeEnded(); // refused: noted like any other write
+            throw;
+        }
+    } else {
         exec(QStringLiteral("savepoint crm_sp%1").arg(m_depth));
+    }
     ++m_depth;
 }
 
@@ -350,6 +527,8 @@ void Connection::commit()
         throw;
     }
     --m_depth;
+    if (m_depth == 0)
+        writeEnded();
 }
 
 void Connection::rollback()
@@ -360,6 +539,7 @@ void Connection::rollback()
     if (m_failedAt > m_depth)
         m_failedAt = 0; // the failed statement is undone with its level
     if (m_depth == 0) {
+        writeEnded();
         exec(QStringLiteral("rollback"));
     } else {
         exec(QStringLiteral("rollback to savepoint crm_sp%1").arg(m_depth));
@@ -477,6 +657,18 @@ void Transaction::rollback()
     // Levels a closed connection has dropped are gone already; inner ones left open go too.
     while (m_conn.transactionDepth() >= m_level)
         m_conn.rollback();
+}
+
+int storedSchemaVersion(Connection& conn)
+{
+    if (!conn.tableExists(QStringLiteral("T_SchemaVersion")))
+        return 0;
+    return conn.scalar(QStringLiteral("select max(F_Version) from T_SchemaVersion")).toInt();
+}
+
+QString schemaVersionProblem(Connection& conn)
+{
+    return schemaVersionProblem(storedSchemaVersion(conn));
 }
 
 } // namespace crm::db

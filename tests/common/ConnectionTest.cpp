@@ -1,7 +1,9 @@
 #include "common/db/Connection.h"
+#include "common/Clock.h"
 #include "common/DbConfig.h"
 #include "common/Scramble.h"
 #include "common/SqlText.h"
+#include "tests/support/ReadOnlyDatabase.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QElapsedTimer>
@@ -14,6 +16,7 @@
 #include <mutex>
 
 #include <memory>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -121,9 +124,7 @@ TEST(Connection, ConcurrentSqliteWritersWaitInsteadOfFailing)
                 Transaction t(c);
                 const int n = c.scalar("select count(*) from T_KeyWords").toInt();
                 c.exec(QString("insert into T_KeyWords (F_Name) values ('w%1-%2-%3')")
-                           .arg(id)
-                           .arg(i)
-                           .arg(n));
+                           .arg(QString::number(id), QString::number(i), QString::number(n)));
                 t.commit();
                 ++done;
             } catch (const DbError& e) {
@@ -215,8 +216,7 @@ TEST_P(QuotingTest, TypedTextIsStoredVerbatim)
     int code = 1000;
     for (const QString& v : values) {
         conn().exec(QString("insert into Custom (CustCode, Company, Trash) values (%1, %2, 0)")
-                        .arg(++code)
-                        .arg(conn().literal(v)));
+                        .arg(QString::number(++code), conn().literal(v)));
         EXPECT_EQ(conn()
                       .scalar(QString("select Company from Custom where CustCode=%1").arg(code))
                       .toString(),
@@ -242,3 +242,179 @@ TEST_P(QuotingTest, BlobsAndDatesRoundTrip)
 }
 
 CRM_ON_BOTH_ENGINES(QuotingTest);
+
+TEST(EngineMessages, KnownFailuresReachTheUserInChineseNamingTheDatabase)
+{
+    ConnectionSettings lite;
+    lite.database = "/srv/crm/crm.sqlite";
+    ConnectionSettings pg = test::postgresSettings("crm");
+    const QString server = pg.describe();
+    const struct
+    {
+        const ConnectionSettings& settings;
+        QString engine;
+        QString user;
+    } cases[] = {
+        {lite, "database or disk is full", "磁盘已满或数据库已满，无法写入：/srv/crm/crm.sqlite"},
+        {lite, "database is locked", "数据库正忙（被其他程序锁定）"},
+        {lite, "database table is locked", "数据库正忙（被其他程序锁定）"},
+        {lite, "attempt to write a readonly database",
+         "数据库文件是只读的，无法写入：/srv/crm/crm.sqlite"},
+        {lite, "unable to open database file", "无法打开数据库文件：/srv/crm/crm.sqlite"},
+        {lite, "disk I/O error", "读写数据库文件时出错（磁盘 I/O 错误）：/srv/crm/crm.sqlite"},
+        {lite, "database disk image is malformed", "数据库文件已经损坏：/srv/crm/crm.sqlite"},
+        {lite, "file is not a database", "/srv/crm/crm.sqlite 不是数据库文件，或者已经损坏"},
+        {pg, "could not extend file \"base/16384/16385\": No space left on device",
+         "磁盘已满或数据库已满，无法写入：" + server},
+        {pg, "canceling statement due to lock timeout", "数据库正忙（被其他程序锁定）"},
+        {pg, "deadlock detected", "数据库正忙（与其他程序互相等待），请重试"},
+        {pg, "cannot execute INSERT in a read-only transaction",
+         "数据库是只读的，无法写入：" + server},
+        // Unknown, and already translated: as they are.
+        {lite, "no such table: T_Nothing", "no such table: T_Nothing"},
+        {pg, "数据库正忙（被其他程序锁定）", "数据库正忙（被其他程序锁定）"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(userMessage(c.engine, c.settings), c.user) << c.engine.toStdString();
+}
+
+TEST(SchemaVersion, AnotherVersionIsRefusedNamingBothVersions)
+{
+    EXPECT_EQ(schemaVersionProblem(7, 5), "数据库结构版本为 7，本程序只支持到版本 5，请升级程序。");
+    EXPECT_EQ(schemaVersionProblem(3, 5),
+              "数据库结构版本为 3，低于本程序的版本 5，请先运行 crmdb migrate 升级数据库。");
+    EXPECT_EQ(schemaVersionProblem(5, 5), "");
+}
+
+TEST(AnswerLog, OnlyTimeBetweenPromptWritesCountsAsPrompt)
+{
+    const QDateTime t0(QDate(2026, 3, 10), QTime(10, 0));
+    auto at = [&](int secs) { return t0.addSecs(secs); };
+    const struct
+    {
+        const char* what;
+        std::vector<std::pair<int, bool>> notes; // seconds after t0, kept waiting
+        int now;
+        int window;
+        bool lateNow;
+        qint64 promptSecs;
+    } cases[] = {
+        {"no writes yet: nothing says the database was busy", {}, 0, 12, false, 12},
+        {"every write prompt", {{0, false}, {5, false}}, 10, 30, false, 30},
+        {"a busy spell: the spans on either side of a late write count as busy",
+         {{0, false}, {5, true}, {10, true}, {15, false}},
+         20,
+         20,
+         false,
+         5},
+        {"the present write kept waiting", {{0, false}, {5, false}}, 10, 10, true, 5},
+        {"only the window counts", {{0, false}, {5, true}, {10, false}}, 30, 10, false, 10},
+        {"a late first write: nothing before it counts",
+         {{5, true}, {10, false}},
+         15,
+         15,
+         false,
+         5},
+    };
+    for (const auto& c : cases) {
+        AnswerLog log;
+        for (const auto& [secs, late] : c.notes)
+            log.note(at(secs), late);
+        EXPECT_EQ(log.promptMs(at(c.now), c.window * 1000, c.lateNow), c.promptSecs * 1000)
+            << c.what;
+    }
+}
+
+// The failures users meet, raised by the engines themselves, in the users' words.
+class EngineErrorsTest : public test::DbTest
+{
+protected:
+    QString failureOf(Connection& c, const QString& sql)
+    {
+        try {
+            c.exec(sql);
+        } catch (const DbError& e) {
+            return e.message();
+        }
+        return "<no failure>";
+    }
+};
+
+TEST_P(EngineErrorsTest, ALockHeldElsewhereIsBusyAndCountsAsKeptWaiting)
+{
+    Connection holder;
+    ASSERT_TRUE(holder.open(settings()));
+    Connection c;
+    ASSERT_TRUE(c.open(settings()));
+    if (engine() == Engine::SQLite) {
+        holder.exec("begin immediate");
+        c.setBusyTimeout(50);
+    } else {
+        holder.exec("begin");
+        holder.exec("lock table T_KeyWords in access exclusive mode");
+        c.exec("set lock_timeout = 50");
+    }
+    const quint64 before = c.lateAnswers();
+    QString message;
+    try {
+        Transaction t(c);
+        c.exec("insert into T_KeyWords (F_Name) values ('x')");
+        t.commit();
+    } catch (const DbError& e) {
+        message = e.message();
+    }
+    EXPECT_EQ(message, "数据库正忙（被其他程序锁定）");
+    EXPECT_GT(c.lateAnswers(), before);
+    holder.exec("rollback");
+    // The refused write is in the log: the database was busy up to now.
+    EXPECT_EQ(c.answers().promptMs(Clock::instance().now(), 60000, false), 0);
+}
+
+TEST_P(EngineErrorsTest, AWriteToAReadOnlySessionSaysWhichDatabase)
+{
+    if (engine() == Engine::SQLite)
+        conn().exec("pragma query_only = 1");
+    else
+        conn().exec("set default_transaction_read_only = on");
+    EXPECT_EQ(failureOf(conn(), "insert into T_KeyWords (F_Name) values ('x')"),
+              readOnlyMessage(settings()));
+    EXPECT_TRUE(readOnlyMessage(settings()).contains(settings().database));
+}
+
+TEST_P(EngineErrorsTest, AWriteToAFullDatabaseSaysWhichFile)
+{
+    if (engine() == Engine::PostgreSQL)
+        GTEST_SKIP() << "a PostgreSQL server has no per-database size limit to run into";
+    const int pages = conn().scalar("pragma page_count").toInt();
+    conn().scalar(QString("pragma max_page_count = %1").arg(pages));
+    EXPECT_EQ(failureOf(conn(), "insert into T_KeyWords (F_Name) values (" +
+                                    sql::q(QString(100000, 'x')) + ")"),
+              "磁盘已满或数据库已满，无法写入：" + settings().database);
+}
+
+CRM_ON_BOTH_ENGINES(EngineErrorsTest);
+
+// A file the program may read but not write: it opens read-only, and says so with its name.
+TEST(Connection, AReadOnlySqliteFileOpensReadOnlyAndItsWritesNameIt)
+{
+    test::ScratchDatabase db(Engine::SQLite);
+    // No connection of this process may close before the read-only one opens: SQLite would
+    // hand it the closed one's read-write descriptor of the same file.
+    Connection owner;
+    ASSERT_TRUE(owner.open(db.settings()));
+    EXPECT_FALSE(owner.isReadOnly());
+    test::ReadOnlyDatabase readOnly(owner);
+    if (!readOnly.skipReason().isEmpty())
+        GTEST_SKIP() << readOnly.skipReason().toStdString();
+    Connection c;
+    QString error;
+    ASSERT_TRUE(c.open(db.settings(), &error)) << error.toStdString();
+    EXPECT_TRUE(c.isReadOnly());
+    EXPECT_GT(c.scalar("select count(*) from T_SchemaVersion").toInt(), 0); // reads work
+    try {
+        c.exec("insert into T_KeyWords (F_Name) values ('x')");
+        ADD_FAILURE() << "a read-only file took a write";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.message(), "数据库文件是只读的，无法写入：" + db.settings().database);
+    }
+}
