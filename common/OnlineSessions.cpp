@@ -1,5 +1,6 @@
 #include "common/OnlineSessions.h"
 
+#include "common/Clock.h"
 #include "common/SqlText.h"
 
 #include <QCoreApplication>
@@ -42,10 +43,11 @@ QDateTime toDateTime(const QVariant& v)
 QString durationText(qint64 secs)
 {
     secs = qMax<qint64>(0, secs);
+    auto twoDigits = [](qint64 n) {
+        return QString::number(n).rightJustified(2, QLatin1Char('0'));
+    };
     return QStringLiteral("%1:%2:%3")
-        .arg(secs / 3600, 2, 10, QLatin1Char('0'))
-        .arg(secs / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(secs % 60, 2, 10, QLatin1Char('0'));
+        .arg(twoDigits(secs / 3600), twoDigits(secs / 60 % 60), twoDigits(secs % 60));
 }
 
 QString liveConsoleCondition(const db::Connection& conn, const QString& name)
@@ -62,34 +64,53 @@ bool consoleRunning(db::Connection& conn, const QString& name)
 }
 
 // SQLite's wait for another writer is the connection's; shortened for the check and restored.
+// PostgreSQL: set for the check's own transaction only.
 class ShortLockWait
 {
 public:
-    ShortLockWait(db::Connection& conn, int ms) : m_conn(conn)
+    ShortLockWait(db::Connection& conn, int ms) : m_conn(conn), m_previous(conn.busyTimeout())
     {
-        if (!conn.isSqlite())
-            return; // PostgreSQL: set for the check's own transaction only
-        m_previous = conn.scalar(QStringLiteral("pragma busy_timeout")).toInt();
-        conn.exec(QStringLiteral("pragma busy_timeout = %1").arg(ms));
+        conn.setBusyTimeout(ms);
     }
-    ~ShortLockWait()
-    {
-        if (m_previous < 0)
-            return;
-        try {
-            m_conn.exec(QStringLiteral("pragma busy_timeout = %1").arg(m_previous));
-        } catch (const db::DbError&) {
-        }
-    }
+    ~ShortLockWait() { m_conn.setBusyTimeout(m_previous); }
     ShortLockWait(const ShortLockWait&) = delete;
     ShortLockWait& operator=(const ShortLockWait&) = delete;
 
 private:
     db::Connection& m_conn;
-    int m_previous = -1;
+    int m_previous;
 };
 
+// The console's last beat and its age on the database's clock; no beat when it has no row (it
+// stopped, or never ran).
+struct ConsoleBeat
+{
+    bool exists = false;
+    qint64 ageSecs = 0;
+};
+
+ConsoleBeat lastConsoleBeat(db::Connection& conn, const QString& name)
+{
+    QSqlQuery q = conn.query(QStringLiteral("select max(F_Beat), %1 from T_ServerHeartbeat where "
+                                            "F_Name=%2")
+                                 .arg(nowSql(conn), sql::q(name)));
+    ConsoleBeat beat;
+    if (q.next() && !q.value(0).isNull()) {
+        beat.exists = true;
+        beat.ageSecs = toDateTime(q.value(0)).secsTo(toDateTime(q.value(1)));
+    }
+    return beat;
+}
+
 } // namespace
+
+bool consoleSilentWhileAnswered(const db::AnswerLog& answers, const QDateTime& now,
+                                qint64 beatAgeSecs, bool keptWaitingNow)
+{
+    if (keptWaitingNow || beatAgeSecs <= kConsoleStaleSecs)
+        return false;
+    return answers.promptMs(now, beatAgeSecs * 1000, false) > qint64(kConsoleStaleSecs) * 1000;
+}
 
 QString serverTableName(const QString& industryCode, const QString& versionText)
 {
@@ -202,8 +223,15 @@ int checkServerUsers(db::Connection& conn, const QString& serverTable, const QSt
     conn.exec(QStringLiteral("delete from T_OnlineUsers where F_User=%1 and F_LastBeat<%2")
                   .arg(sql::q(user), secondsAgoSql(conn, kSessionStaleSecs)));
     if (!consoleRunning(conn, serverTable)) {
-        t.commit();
-        return 0;
+        const ConsoleBeat beat = lastConsoleBeat(conn, serverTable);
+        if (!beat.exists ||
+            consoleSilentWhileAnswered(conn.answers(), Clock::instance().now(), beat.ageSecs,
+                                       conn.transactionKeptWaiting())) {
+            t.commit();
+            return 0;
+        }
+        // Its beat went stale while the database kept writers waiting: the console is taken to
+        // be running, and is judged again at the next check.
     }
 
     QSqlQuery live = conn.query(
@@ -226,7 +254,8 @@ int checkServerUsers(db::Connection& conn, const QString& serverTable, const QSt
     }
 
     const QString remark =
-        memo.isEmpty() ? QStringLiteral("%1 (%2)").arg(client.host).arg(client.pid) : memo;
+        memo.isEmpty() ? QStringLiteral("%1 (%2)").arg(client.host, QString::number(client.pid))
+                       : memo;
     conn.exec(QStringLiteral("insert into T_OnlineUsers (F_User, F_Host, F_Pid, F_LoginTime, "
                              "F_LastBeat, F_Memo) values (%1, %2, %3, %4, %4, %5)")
                   .arg(sql::q(user), sql::q(client.host), sql::num(client.pid), nowSql(conn),

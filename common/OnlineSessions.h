@@ -65,11 +65,21 @@ private:
     qint64 m_rowId = 0;
 };
 
+// Whether a console whose last beat is beatAgeSecs old has really stopped. Behind another
+// writer's lock the console's beats wait like everybody's writes, so its beat going stale
+// proves nothing unless the database answered promptly meanwhile: it has stopped only when
+// the writes of this connection (answers, at `now`) were answered promptly for longer than
+// kConsoleStaleSecs of that time, and the present one was not kept waiting either.
+bool consoleSilentWhileAnswered(const db::AnswerLog& answers, const QDateTime& now,
+                                qint64 beatAgeSecs, bool keptWaitingNow);
+
 // The client's side. Returns 1 when the user's session has just been registered, 2 when the
 // name already has a live session (refreshed when it is the caller's own), 0 when no console
-// is running. Expired sessions are replaced. Throws DbError when the database did not answer,
-// among others when another writer held it longer than kClientLockWaitMs: that says nothing
-// about the console, and the caller asks again at its next beat.
+// is running: none has a heartbeat row, or its beat went silent while the database answered
+// (consoleSilentWhileAnswered; a beat stale behind a busy database counts as running).
+// Expired sessions are replaced. Throws DbError when the database did not answer, among
+// others when another writer held it longer than kClientLockWaitMs: that says nothing about
+// the console, and the caller asks again at its next beat.
 int checkServerUsers(db::Connection& conn, const QString& serverTable, const QString& user,
                      const QString& memo = {}, const ProcessId& client = ProcessId::current());
 void logoutUser(db::Connection& conn, const QString& user);

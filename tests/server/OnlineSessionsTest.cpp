@@ -1,4 +1,5 @@
 #include "common/OnlineSessions.h"
+#include "common/Clock.h"
 #include "common/SqlText.h"
 #include "tests/support/TestDatabase.h"
 
@@ -196,6 +197,85 @@ TEST_P(OnlineSessionsTest, SimultaneousChecksOfOneNameRegisterItOnce)
     }
 }
 
+// Another program writes for a long while: the console's beats wait behind its lock like the
+// client's checks, so a beat that went stale meanwhile says nothing about the console. One
+// that stays silent while the database answers does.
+TEST_P(OnlineSessionsTest, ABeatStaleBehindABusyDatabaseIsNotTakenForNoConsole)
+{
+    FixedClock clock(QDateTime(QDate(2026, 3, 10), QTime(10, 0)));
+    Clock::setInstance(&clock);
+    struct Restore
+    {
+        ~Restore() { Clock::setInstance(nullptr); }
+    } restore;
+    ConsoleSession console(conn(), kConsole);
+    console.start();
+    db::Connection client;
+    ASSERT_TRUE(client.open(settings()));
+    auto check = [&] { return checkServerUsers(client, kConsole, QStringLiteral("张三")); };
+    ASSERT_EQ(check(), 1);
+
+    db::Connection writer;
+    ASSERT_TRUE(writer.open(settings()));
+    if (engine() == db::Engine::SQLite) {
+        writer.exec(QStringLiteral("begin immediate"));
+    } else {
+        writer.exec(QStringLiteral("begin"));
+        writer.exec(QStringLiteral("lock table T_OnlineUsers in access exclusive mode"));
+    }
+    for (int refused = 0; refused < 2; ++refused) {
+        clock.advanceSecs(5);
+        EXPECT_THROW(check(), db::DbError);
+    }
+    writer.exec(QStringLiteral("rollback"));
+
+    // The database answers again before the console's waiting beat got through.
+    int silentSecs = 15;
+    clock.advanceSecs(5);
+    age(QStringLiteral("T_ServerHeartbeat"), QStringLiteral("F_Beat"), silentSecs);
+    EXPECT_EQ(check(), 2);
+
+    int answeredSecs = 0;
+    int result = 2;
+    while (result != 0 && answeredSecs < 30) {
+        clock.advanceSecs(5);
+        answeredSecs += 5;
+        silentSecs += 5;
+        age(QStringLiteral("T_ServerHeartbeat"), QStringLiteral("F_Beat"), silentSecs);
+        result = check();
+    }
+    EXPECT_EQ(result, 0) << "a console silent while the database answers is not running";
+    EXPECT_GT(answeredSecs, kConsoleStaleSecs);
+}
+
 CRM_ON_BOTH_ENGINES(OnlineSessionsTest);
+
+TEST(ConsoleSilence, OnlyABeatStaleWhileTheDatabaseAnsweredMeansNoConsole)
+{
+    const QDateTime now(QDate(2026, 3, 10), QTime(10, 0));
+    // A write every 5 s: all answered at once, or the last 20 s kept waiting.
+    db::AnswerLog prompt, busy;
+    for (int s = 60; s > 0; s -= 5) {
+        prompt.note(now.addSecs(-s), false);
+        busy.note(now.addSecs(-s), s <= 20);
+    }
+    const struct
+    {
+        const char* what;
+        const db::AnswerLog& log;
+        qint64 beatAgeSecs;
+        bool keptWaitingNow;
+        bool silent;
+    } cases[] = {
+        {"stale while every write was answered", prompt, kConsoleStaleSecs + 2, false, true},
+        {"fresh enough", prompt, kConsoleStaleSecs, false, false},
+        {"the check itself was kept waiting", prompt, 60, true, false},
+        {"stale by less than the client was kept waiting", busy, 25, false, false},
+        {"silent long before the busy spell", busy, 60, false, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(consoleSilentWhileAnswered(c.log, now, c.beatAgeSecs, c.keptWaitingNow), c.silent)
+            << c.what;
+}
 
 } // namespace
