@@ -67,38 +67,66 @@ ServerDataModule::Outcome ServerDataModule::open()
             ui::MsgWarning);
         return Outcome::NotLocal;
     }
-    if (tryConnect(settings))
-        return Outcome::Connected;
-
+    bool connected = tryConnect(settings);
     const int isInternet =
         m_config.readInteger(QStringLiteral("config"), QStringLiteral("IsInternet"), -1);
-    if (isInternet == 1 && m_addressLookup) {
-        const QString address =
-            m_addressLookup(m_config.readString(QStringLiteral("config"), QStringLiteral("IpUrl")));
-        if (!address.isEmpty()) {
+    if (!connected && isInternet == 1 && m_addressLookup) {
+        const QString ipUrl =
+            m_config.readString(QStringLiteral("config"), QStringLiteral("IpUrl"));
+        const QString address = m_addressLookup(ipUrl);
+        if (address.isEmpty()) {
+            m_failure += QStringLiteral("\n") + ipUrl + QStringLiteral("ip.asp: 没有回答");
+        } else {
             settings.server = address;
-            if (tryConnect(settings)) {
+            connected = tryConnect(settings);
+            if (connected)
                 m_config.writeString(QStringLiteral("DBConn"), QStringLiteral("Server"),
                                      ScrambleConfigValue(address));
-                return Outcome::Connected;
-            }
         }
     }
-    offerConfiguration();
-    return Outcome::Failed;
+    if (!connected) {
+        offerConfiguration(m_failure);
+        return Outcome::Failed;
+    }
+
+    // The console writes (its heartbeat, the release job): a read-only database is a failed
+    // connection, and a schema of another version than this build's is refused outright.
+    if (m_conn.isReadOnly()) {
+        m_conn.close();
+        offerConfiguration(db::readOnlyMessage(settings));
+        return Outcome::Failed;
+    }
+    QString schema;
+    try {
+        schema = db::schemaVersionProblem(m_conn);
+    } catch (const db::DbError& e) {
+        m_conn.close();
+        offerConfiguration(e.message());
+        return Outcome::Failed;
+    }
+    if (!schema.isEmpty()) {
+        m_conn.close();
+        ui::ShowMsg(schema, ui::MsgError);
+        return Outcome::Incompatible;
+    }
+    return Outcome::Connected;
 }
 
 bool ServerDataModule::tryConnect(const db::ConnectionSettings& settings)
 {
-    return m_conn.open(settings);
+    m_failure.clear();
+    return m_conn.open(settings, &m_failure);
 }
 
-void ServerDataModule::offerConfiguration()
+void ServerDataModule::offerConfiguration(const QString& reason)
 {
-    const auto answer = ui::messageBox(
-        nullptr, QStringLiteral("失败"), QStringLiteral("连接数据库失败,是否要重新配置数据库?"),
-        QMessageBox::Information, QMessageBox::Yes | QMessageBox::No);
-    if (answer != QMessageBox::Yes)
+    ui::MessageRequest question;
+    question.caption = QStringLiteral("失败");
+    question.text = QStringLiteral("连接数据库失败,是否要重新配置数据库?");
+    question.detail = reason;
+    question.icon = QMessageBox::Information;
+    question.buttons = QMessageBox::Yes | QMessageBox::No;
+    if (ui::messages().show(question) != QMessageBox::Yes)
         return;
     const QString wizard = m_programDir + QStringLiteral("/ConnWizard");
     if (QFileInfo(wizard).isExecutable())

@@ -23,12 +23,14 @@ bool isLocalServerName(const QString& server); // this machine's name and addres
 class ServerDataModule
 {
 public:
-    enum class Outcome { Connected, NotLocal, Failed };
+    // Incompatible: the database's schema version is not this build's.
+    enum class Outcome { Connected, NotLocal, Failed, Incompatible };
 
     explicit ServerDataModule(QString programDir);
 
-    // Reads the settings, applies the local-only rule and connects. NotLocal and Failed have
-    // already told the user (and offered ConnWizard); the program then ends.
+    // Reads the settings, applies the local-only rule and connects. NotLocal, Failed (a
+    // read-only database among them) and Incompatible have already told the user (Failed
+    // offered ConnWizard too); the program then ends.
     Outcome open();
 
     // The address fall-back of the client (config/IsInternet = 1): given config/IpUrl, returns
@@ -42,12 +44,14 @@ public:
 
 private:
     bool tryConnect(const db::ConnectionSettings& settings);
-    void offerConfiguration();
+    // reason: which database, and what went wrong; the question's detail.
+    void offerConfiguration(const QString& reason);
 
     QString m_programDir;
     IniFile m_config;
     db::Connection m_conn;
     AddressLookup m_addressLookup;
+    QString m_failure; // of the last connection attempt
 };
 
 } // namespace crm::server

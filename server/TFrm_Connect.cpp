@@ -248,8 +248,9 @@ void TFrm_Connect::refreshOnlineUsers()
     } catch (const db::DbError& e) {
         // The heartbeat depends on this timer: keep trying, so the console recovers by itself
         // when the database comes back, instead of letting every client end.
-        m_count->setText(QStringLiteral("数据库出错: ") + e.message());
-        m_count->setToolTip(e.message());
+        const QString why = db::userMessage(e.message(), m_conn.settings());
+        m_count->setText(QStringLiteral("数据库出错: ") + why);
+        m_count->setToolTip(why);
     }
     if (!m_ending)
         m_listTimer.start();
@@ -277,7 +278,7 @@ void TFrm_Connect::checkBackup()
 
 void TFrm_Connect::showProgress(const QString& state, int percent)
 {
-    m_state->setText(percent >= 0 ? QStringLiteral("%1… %2%").arg(state).arg(percent)
+    m_state->setText(percent >= 0 ? QStringLiteral("%1… %2%").arg(state, QString::number(percent))
                                   : state + QStringLiteral("…"));
 }
 
@@ -310,7 +311,7 @@ void TFrm_Connect::runReleaseJob()
     try {
         releaseNeglectedCustomers(m_conn);
     } catch (const db::DbError& e) {
-        ui::ShowMsg(e.message(), ui::MsgError, this);
+        ui::ShowMsg(db::userMessage(e.message(), m_conn.settings()), ui::MsgError, this);
     }
 }
 

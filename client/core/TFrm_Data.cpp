@@ -171,6 +171,23 @@ bool TFrm_Data::connectDatabase(const Progress& progress)
         return askToReconfigure(progress, false, reason);
     }
 
+    // Connected, but the program writes: a read-only database is a failed connection, and a
+    // schema of another version than this build's is refused outright (crmdb migrates it).
+    if (m_conn.isReadOnly()) {
+        const QString why = db::readOnlyMessage(m_settings);
+        m_conn.close();
+        if (progress)
+            progress(kConnectFailed);
+        return askToReconfigure(progress, false, why);
+    }
+    const QString schema = db::schemaVersionProblem(m_conn);
+    if (!schema.isEmpty()) {
+        m_conn.close();
+        ui::ShowMsg(schema, ui::MsgError);
+        requestTermination();
+        return false;
+    }
+
     m_connected = true;
     if (!m_conn.isSqlite()) {
         // Every statement of the client is cut off after 60 s rather than hanging the window
@@ -230,7 +247,7 @@ void TFrm_Data::onCustScroll()
             try {
                 ds.open();
             } catch (const db::DbError& e) {
-                ui::ShowMsg(e.message(), ui::MsgError);
+                ui::ShowMsg(db::userMessage(e.message(), m_conn.settings()), ui::MsgError);
             }
         }
     }

@@ -33,8 +33,10 @@ public:
     static TFrm_Data* instance(); // the one alive, or null
 
     // The start-up connection: Config.ini's DBConn values, the address-service retry when
-    // config/IsInternet is 1, and on failure the offer to start ConnWizard followed by a
-    // termination request. Loads the company record (Qry_Custom) when connected.
+    // config/IsInternet is 1, and on failure (a read-only database too) the offer to start
+    // ConnWizard followed by a termination request. A database whose schema version is not
+    // this build's is refused with a message and a termination request. Loads the company
+    // record (Qry_Custom) when connected.
     bool connectDatabase(const Progress& progress = {});
 
     db::Connection& connection() { return m_conn; } // ADOConnection1

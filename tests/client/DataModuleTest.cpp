@@ -3,8 +3,10 @@
 #include "common/IniFile.h"
 #include "common/Scramble.h"
 #include "common/SqlHelpers.h"
+#include "common/SqlText.h"
 #include "tests/client/support/ClientTest.h"
 #include "tests/client/support/HttpResponder.h"
+#include "tests/support/ReadOnlyDatabase.h"
 
 using namespace crm;
 using namespace crm::client;
@@ -106,6 +108,60 @@ TEST_P(DataModule, FetchedAddressConnectsAndIsWrittenBackScrambled)
     TFrm_Data next(folder());
     EXPECT_TRUE(next.connectDatabase());
     EXPECT_EQ(service.requests.size(), 1);
+}
+
+// The client writes to the database it works on: a schema it does not know, newer or older, is
+// refused before anything is read or written, and nothing else follows the message.
+TEST_P(DataModule, ADatabaseOfAnotherSchemaVersionIsRefusedNamingBothVersions)
+{
+    const QString current = QString::number(db::kSchemaVersion);
+    const QString newer = QString::number(db::kSchemaVersion + 1);
+    const struct
+    {
+        QString statement;
+        QString message;
+    } cases[] = {
+        {"insert into T_SchemaVersion (F_Version, F_AppliedAt) values (" + newer + ", " +
+             sql::dateTime(QDateTime::currentDateTime()) + ")",
+         "数据库结构版本为 " + newer + "，本程序只支持到版本 " + current + "，请升级程序。"},
+        {"delete from T_SchemaVersion where F_Version > 3",
+         "数据库结构版本为 3，低于本程序的版本 " + current +
+             "，请先运行 crmdb migrate 升级数据库。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        ports.shown.clear();
+        clearTermination();
+        conn().exec(c.statement);
+        TFrm_Data data(folder());
+        EXPECT_FALSE(data.connectDatabase());
+        EXPECT_FALSE(data.connected());
+        EXPECT_FALSE(data.connection().isOpen());
+        ASSERT_EQ(ports.shown.size(), 1u);
+        EXPECT_EQ(ports.shown[0].text, c.message);
+        EXPECT_EQ(ports.shown[0].icon, QMessageBox::Critical);
+        EXPECT_TRUE(ports.startedPrograms.empty());
+        EXPECT_TRUE(terminationRequested());
+    }
+}
+
+// A read-only database is a failed connection: the question's detail says which and why.
+TEST_P(DataModule, AReadOnlyDatabaseIsAFailedConnectionNamingIt)
+{
+    test::ReadOnlyDatabase readOnly(conn());
+    if (!readOnly.skipReason().isEmpty())
+        GTEST_SKIP() << readOnly.skipReason().toStdString();
+    ports.answerNext(QMessageBox::No);
+    TFrm_Data data(folder());
+    EXPECT_FALSE(data.connectDatabase(recorder()));
+    EXPECT_FALSE(data.connected());
+    ASSERT_EQ(ports.shown.size(), 1u);
+    EXPECT_EQ(ports.shown[0].text, "连接数据库失败,是否要重新配置数据库?");
+    EXPECT_EQ(ports.shown[0].detail, db::readOnlyMessage(settings()));
+    EXPECT_TRUE(ports.shown[0].detail.contains(settings().database));
+    EXPECT_TRUE(ports.shown[0].detail.contains("只读"));
+    EXPECT_EQ(progress, (QStringList{"正在连接数据库,请等待...", "连接数据库失败..."}));
+    EXPECT_TRUE(terminationRequested());
 }
 
 CRM_ON_BOTH_ENGINES(DataModule);

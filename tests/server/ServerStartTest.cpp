@@ -1,6 +1,8 @@
 #include "common/DbConfig.h"
+#include "common/SqlText.h"
 #include "server/ServerDataModule.h"
 #include "server/SingleInstance.h"
+#include "tests/support/ReadOnlyDatabase.h"
 #include "tests/support/ScriptedPorts.h"
 #include "tests/support/TestDatabase.h"
 
@@ -127,6 +129,8 @@ TEST_F(ServerDataModuleTest, AFailedConnectionOffersTheConfigurationProgram)
         EXPECT_EQ(m_ports.shown[0].caption, QStringLiteral("失败"));
         EXPECT_EQ(m_ports.shown[0].text, QStringLiteral("连接数据库失败,是否要重新配置数据库?"));
         EXPECT_EQ(m_ports.shown[0].buttons, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_TRUE(m_ports.shown[0].detail.contains(s.database)) // which file, and why
+            << m_ports.shown[0].detail.toStdString();
         ASSERT_EQ(m_ports.startedPrograms.size(), c.started ? 1u : 0u);
         if (c.started) {
             EXPECT_EQ(m_ports.startedPrograms[0].value(0), m_dir + QStringLiteral("/ConnWizard"));
@@ -180,6 +184,70 @@ TEST_F(ServerDataModuleTest, ALocalDatabaseConnects)
     EXPECT_TRUE(data.connection().isOpen());
     EXPECT_TRUE(m_ports.shown.empty());
 }
+
+// The console writes too: its heartbeat, the release job. A database it cannot work on is
+// refused at start, before any of its work.
+class ConsoleDatabaseTest : public test::DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        m_dir =
+            test::scratchDir() + QStringLiteral("/console-") +
+            QString::fromStdString(::testing::UnitTest::GetInstance()->current_test_info()->name())
+                .replace(QLatin1Char('/'), QLatin1Char('-'));
+        QDir(m_dir).removeRecursively();
+        QDir().mkpath(m_dir);
+        IniFile ini(m_dir + QStringLiteral("/Config.ini"));
+        writeSettingsToConfig(ini, settings(), m_dir);
+    }
+
+    QString m_dir;
+    test::ScriptedPorts m_ports;
+};
+
+TEST_P(ConsoleDatabaseTest, AnotherSchemaVersionIsRefusedNamingBothVersions)
+{
+    const QString current = QString::number(db::kSchemaVersion);
+    const QString newer = QString::number(db::kSchemaVersion + 1);
+    conn().exec(
+        QStringLiteral("insert into T_SchemaVersion (F_Version, F_AppliedAt) values (%1, %2)")
+            .arg(newer, sql::dateTime(QDateTime::currentDateTime())));
+    server::ServerDataModule data(m_dir);
+    EXPECT_EQ(data.open(), server::ServerDataModule::Outcome::Incompatible);
+    EXPECT_FALSE(data.connection().isOpen());
+    ASSERT_EQ(m_ports.shown.size(), 1u);
+    EXPECT_EQ(m_ports.lastText(),
+              QStringLiteral("数据库结构版本为 %1，本程序只支持到版本 %2，请升级程序。")
+                  .arg(newer, current));
+    EXPECT_EQ(m_ports.shown[0].caption, QStringLiteral("错误信息"));
+
+    m_ports.shown.clear();
+    conn().exec(QStringLiteral("delete from T_SchemaVersion where F_Version > 2"));
+    server::ServerDataModule older(m_dir);
+    EXPECT_EQ(older.open(), server::ServerDataModule::Outcome::Incompatible);
+    EXPECT_EQ(m_ports.lastText(),
+              QStringLiteral(
+                  "数据库结构版本为 2，低于本程序的版本 %1，请先运行 crmdb migrate 升级数据库。")
+                  .arg(current));
+}
+
+TEST_P(ConsoleDatabaseTest, AReadOnlyDatabaseIsAFailedConnectionNamingIt)
+{
+    test::ReadOnlyDatabase readOnly(conn());
+    if (!readOnly.skipReason().isEmpty())
+        GTEST_SKIP() << readOnly.skipReason().toStdString();
+    m_ports.answerNext(QMessageBox::No);
+    server::ServerDataModule data(m_dir);
+    EXPECT_EQ(data.open(), server::ServerDataModule::Outcome::Failed);
+    EXPECT_FALSE(data.connection().isOpen());
+    ASSERT_EQ(m_ports.shown.size(), 1u);
+    EXPECT_EQ(m_ports.shown[0].text, QStringLiteral("连接数据库失败,是否要重新配置数据库?"));
+    EXPECT_EQ(m_ports.shown[0].detail, db::readOnlyMessage(settings()));
+}
+
+CRM_ON_BOTH_ENGINES(ConsoleDatabaseTest);
 
 TEST(SingleInstance, ASecondStartFindsTheFirstAndBringsItForward)
 {
