@@ -143,9 +143,16 @@ void applyMigration(db::Connection& conn, int version)
         conn.exec(QString::fromUtf8(kDateDiffPg));
     }
 
+    // A database from before the line was stored: the generic console clears every service
+    // module at its start, so one that has a module on has been used by the exhibition line.
+    if (version == 7)
+        conn.exec(QStringLiteral("update Info set F_ProductLine='EXPOKIT' where "
+                                 "F_UseExhibit+F_UseHuikan+F_UseCommunion+F_UsePerson+"
+                                 "F_UseExhibitTool+F_UseBuild+F_UseHotel+F_UseOtherconfirm+"
+                                 "F_UseFinance>0"));
+
     conn.exec(QStringLiteral("insert into T_SchemaVersion (F_Version, F_AppliedAt) values (%1, %2)")
-                  .arg(version)
-                  .arg(sql::dateTime(Clock::instance().now())));
+                  .arg(QString::number(version), sql::dateTime(Clock::instance().now())));
 }
 
 QString quotedIdentifier(const QString& name)

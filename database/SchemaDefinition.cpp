@@ -115,7 +115,9 @@ QList<TableDef> buildTables()
                 flag("F_UsePerson"), flag("F_UseExhibitTool"), flag("F_UseBuild"),
                 flag("F_UseHotel"), flag("F_UseOtherconfirm"), flag("F_UseFinance"),
                 // Days before the release job's hand-over from which the centre warns.
-                since(integer("F_ReleaseWarnDays", "7"), 6)});
+                since(integer("F_ReleaseWarnDays", "7"), 6),
+                // The product line the database belongs to (BASEKIT or EXPOKIT).
+                since(col("F_ProductLine", ColumnKind::Text, 20, "'BASEKIT'"), 7)});
     t << table("T_MustField", {key("F_ID"), text("F_FormName", 50), text("F_FieldControl", 50),
                                text("F_FieldMean", 50), flag("F_IFMustWrite"),
                                flag("F_IsShow", "1"), integer("F_TabOrder", "0")});

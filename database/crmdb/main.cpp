@@ -1,4 +1,6 @@
 // crmdb: creates, checks, migrates, fills with demo data and copies the CRM database.
+#include "common/AppFolders.h"
+#include "common/DatabaseLine.h"
 #include "common/DbConfig.h"
 #include "common/IniFile.h"
 #include "common/db/Connection.h"
@@ -69,6 +71,11 @@ QString configDir(const QString& configPath)
     return QFileInfo(configPath).absolutePath();
 }
 
+QString dataDirOf(const QString& configPath)
+{
+    return dataFolderFor(configPath);
+}
+
 Target connectionFrom(const QCommandLineParser& p, const QString& prefix, bool defaultConfig)
 {
     Target t;
@@ -80,8 +87,8 @@ Target connectionFrom(const QCommandLineParser& p, const QString& prefix, bool d
     if (!sqlite.isEmpty() && pg)
         throw UsageError{QStringLiteral("--%1sqlite 和 --%1pg-* 只能选一种").arg(prefix)};
     if (!sqlite.isEmpty()) {
-        // A relative file lives beside the config when one is named, as the programs read it.
-        const QString base = t.configPath.isEmpty() ? QDir::currentPath() : configDir(t.configPath);
+        // A relative file lives where the programs look for it when a config is named.
+        const QString base = t.configPath.isEmpty() ? QDir::currentPath() : dataDirOf(t.configPath);
         t.settings.engine = db::Engine::SQLite;
         t.settings.database = QDir::cleanPath(QDir(base).absoluteFilePath(sqlite));
         t.explicitSettings = true;
@@ -99,14 +106,14 @@ Target connectionFrom(const QCommandLineParser& p, const QString& prefix, bool d
         return t;
     }
     if (t.configPath.isEmpty() && defaultConfig)
-        t.configPath = QDir(programDir()).filePath(QStringLiteral("Config.ini"));
+        t.configPath = appFolders().configFile; // the programs' own, beside them or the user's
     if (t.configPath.isEmpty())
         throw UsageError{QStringLiteral("请用 --%1config、--%1sqlite 或 --%1pg-database 指定数据库")
                              .arg(prefix)};
     IniFile ini(t.configPath);
     if (!ini.load())
         throw UsageError{QStringLiteral("读不到配置文件 %1").arg(t.configPath)};
-    t.settings = settingsFromConfig(ini, configDir(t.configPath));
+    t.settings = settingsFromConfig(ini, dataDirOf(t.configPath));
     // DBConn may hold the programs' login, which cannot change the schema: crmdb works as the
     // owner whenever Config.ini names one.
     const db::ConnectionSettings owner = ownerSettingsFromConfig(ini, t.settings);
@@ -143,6 +150,11 @@ int runInit(const QCommandLineParser& p)
         throw UsageError{QStringLiteral("--app-user 只用于 PostgreSQL：SQLite 数据库是单机文件")};
     if (!appUser.isEmpty() && appPassword.isEmpty())
         throw UsageError{QStringLiteral("--app-user 需要 --app-password")};
+    const QString line = p.isSet(QStringLiteral("line"))
+                             ? p.value(QStringLiteral("line")).trimmed().toUpper()
+                             : baseKitCode();
+    if (!isIndustryCode(line))
+        throw UsageError{QStringLiteral("--line 须为 BASEKIT 或 EXPOKIT")};
     QString dropError;
     if (p.isSet(QStringLiteral("force"))) {
         try {
@@ -151,6 +163,8 @@ int runInit(const QCommandLineParser& p)
             dropError = e.message(); // nothing to drop is fine; otherwise told below
         }
     }
+    if (t.settings.engine == db::Engine::SQLite)
+        QDir().mkpath(QFileInfo(t.settings.database).absolutePath());
     try {
         database::createEmptyDatabase(t.settings);
     } catch (const db::DbError& e) {
@@ -162,8 +176,9 @@ int runInit(const QCommandLineParser& p)
     db::Connection conn;
     openOrThrow(conn, t.settings);
     database::initialize(conn);
-    out() << QStringLiteral("已创建并初始化 %1，结构版本 %2")
-                 .arg(t.settings.describe(), QString::number(database::schemaVersion(conn)))
+    setDatabaseLine(conn, line);
+    out() << QStringLiteral("已创建并初始化 %1，结构版本 %2，产品线 %3")
+                 .arg(t.settings.describe(), QString::number(database::schemaVersion(conn)), line)
           << Qt::endl;
     if (!appUser.isEmpty()) {
         database::createAppRole(conn, appUser, appPassword);
@@ -182,7 +197,7 @@ int runInit(const QCommandLineParser& p)
             programs.user = appUser;
             programs.password = appPassword;
         }
-        writeSettingsToConfig(ini, programs, configDir(t.configPath));
+        writeSettingsToConfig(ini, programs, dataDirOf(t.configPath));
         if (!appUser.isEmpty()) {
             writeOwnerToConfig(ini, t.settings.user, t.settings.password);
         } else {
@@ -210,6 +225,8 @@ int runCheck(const QCommandLineParser& p)
                       QString::number(database::currentSchemaVersion()))
           << Qt::endl;
     QStringList problems = database::check(conn);
+    if (problems.isEmpty())
+        out() << QStringLiteral("产品线: %1").arg(databaseLine(conn)) << Qt::endl;
     if (conn.isSqlite()) {
         QSqlQuery q = conn.query(QStringLiteral("pragma integrity_check"));
         while (q.next()) {
@@ -255,6 +272,16 @@ int runDemo(const QCommandLineParser& p)
     const Target t = connectionFrom(p, QString(), true);
     db::Connection conn;
     openOrThrow(conn, t.settings);
+    if (p.isSet(QStringLiteral("if-empty"))) {
+        const qint64 existing =
+            conn.scalar(QStringLiteral("select count(*) from Custom")).toLongLong();
+        if (existing > 0) {
+            out() << QStringLiteral("%1 已有 %2 个客户，没有再写入演示数据")
+                         .arg(t.settings.describe(), QString::number(existing))
+                  << Qt::endl;
+            return 0;
+        }
+    }
     QElapsedTimer timer;
     timer.start();
     database::DemoOptions options;
@@ -275,6 +302,22 @@ int runDemo(const QCommandLineParser& p)
           << Qt::endl
           << QStringLiteral("演示业务员（普通用户，空密码）: ")
           << s.users.join(QStringLiteral("、")) << Qt::endl;
+    return 0;
+}
+
+int runLine(const QCommandLineParser& p, const QString& newLine)
+{
+    const Target t = connectionFrom(p, QString(), true);
+    db::Connection conn;
+    openOrThrow(conn, t.settings);
+    if (!newLine.isEmpty()) {
+        const QString line = newLine.trimmed().toUpper();
+        if (!isIndustryCode(line))
+            throw UsageError{QStringLiteral("产品线须为 BASEKIT 或 EXPOKIT")};
+        setDatabaseLine(conn, line);
+    }
+    out() << QStringLiteral("%1 的产品线: %2").arg(t.settings.describe(), databaseLine(conn))
+          << Qt::endl;
     return 0;
 }
 
@@ -326,12 +369,14 @@ int main(int argc, char** argv)
                        "  init     创建空数据库并写入初始数据（--force 先删除已有的）\n"
                        "  check    显示结构版本并检查数据库\n"
                        "  migrate  把数据库升级到本程序的结构版本\n"
-                       "  demo     写入演示数据（--customers N [--seed S]）\n"
+                       "  demo     写入演示数据（--customers N [--seed S] [--if-empty]）\n"
+                       "  line     显示数据库所属的产品线；line BASEKIT|EXPOKIT 改为该产品线\n"
                        "  copy     把一个数据库整个复制到另一个（--from-* 与 --to-*）\n"
-                       "未指定数据库时，check、migrate 和 demo 读取程序目录下的 Config.ini。"));
+                       "未指定数据库时，check、migrate、demo 和 line 读取程序的 Config.ini\n"
+                       "（程序目录可写时在程序旁边，否则在 ~/.config/veloran-crm/）。"));
     p.addHelpOption();
     p.addPositionalArgument(QStringLiteral("command"),
-                            QStringLiteral("init | check | migrate | demo | copy"));
+                            QStringLiteral("init | check | migrate | demo | line | copy"));
     addConnectionOptions(p, QString(), QString());
     addConnectionOptions(p, QStringLiteral("from-"), QStringLiteral("源: "));
     addConnectionOptions(p, QStringLiteral("to-"), QStringLiteral("目标: "));
@@ -341,15 +386,20 @@ int main(int argc, char** argv)
                  QStringLiteral("role")});
     p.addOption({QStringLiteral("app-password"), QStringLiteral("init: 程序用角色的密码"),
                  QStringLiteral("password")});
+    p.addOption({QStringLiteral("line"),
+                 QStringLiteral("init: 数据库所属的产品线 BASEKIT（默认）或 EXPOKIT"),
+                 QStringLiteral("code")});
     p.addOption({QStringLiteral("customers"), QStringLiteral("demo: 客户数"), QStringLiteral("n")});
+    p.addOption({QStringLiteral("if-empty"), QStringLiteral("demo: 只在还没有客户时写入")});
     p.addOption(
         {QStringLiteral("seed"), QStringLiteral("demo: 随机种子（默认 1）"), QStringLiteral("s")});
     p.process(app);
 
     const QStringList args = p.positionalArguments();
-    if (args.size() != 1) {
+    const bool lineWithCode = args.size() == 2 && args.first() == QLatin1String("line");
+    if (args.size() != 1 && !lineWithCode) {
         err() << QStringLiteral(
-                     "请给出一个命令：init、check、migrate、demo 或 copy（--help 查看用法）")
+                     "请给出一个命令：init、check、migrate、demo、line 或 copy（--help 查看用法）")
               << Qt::endl;
         return 2;
     }
@@ -363,6 +413,8 @@ int main(int argc, char** argv)
             return runMigrate(p);
         if (command == QLatin1String("demo"))
             return runDemo(p);
+        if (command == QLatin1String("line"))
+            return runLine(p, args.value(1));
         if (command == QLatin1String("copy"))
             return runCopy(p);
         err() << QStringLiteral("未知命令 %1（--help 查看用法）").arg(command) << Qt::endl;
