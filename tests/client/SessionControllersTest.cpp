@@ -132,9 +132,10 @@ TEST_P(Heartbeat, TheLockWaitOfTheConnectionIsKeptForEverythingElse)
 {
     if (engine() != db::Engine::SQLite)
         GTEST_SKIP() << "PostgreSQL bounds the wait inside the check's own transaction";
-    const QVariant before = data->connection().scalar("pragma busy_timeout");
+    const int before = data->connection().busyTimeout();
+    ASSERT_GT(before, sessions::kClientLockWaitMs);
     beat->start();
-    EXPECT_EQ(data->connection().scalar("pragma busy_timeout"), before);
+    EXPECT_EQ(data->connection().busyTimeout(), before);
 }
 
 CRM_ON_BOTH_ENGINES(Heartbeat);
