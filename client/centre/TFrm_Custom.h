@@ -132,14 +132,18 @@ public:
 private:
     // The favourites folder lost members: the list shows it again and says so.
     void favouritesChanged();
+    void afterNewLists(bool rebuildColumns);
+    void showEvent(QShowEvent* event) override;
+    // TFrm_CustomLayout.cpp: the controls, their placement, menus and keys.
     void buildLayout();
     QWidget* buildTopBar();
     QWidget* buildStringFilter(QWidget* parent);
-    void applyRightsToTabs();
-    void afterNewLists(bool rebuildColumns);
-    void showEvent(QShowEvent* event) override;
     void buildRelatedTabs();
     void buildMenus();
+    void applyRightsToTabs();
+    QAction* hostAction(const QString& name) const;
+    void runHostAction(const QString& name);
+    void addDeleteKey(ui::DataGrid* grid, const QString& actionName);
     // A list read a page at a time: its statement as composed, the order the column titles ask
     // for (empty: the statement's own) and whether the selection goes on past the page.
     struct PagedList
@@ -157,9 +161,6 @@ private:
     void updateStatus();
     void fillCustomerTypes();
     void rebuildCustomerColumns();
-    QAction* hostAction(const QString& name) const;
-    void runHostAction(const QString& name);
-    void addDeleteKey(ui::DataGrid* grid, const QString& actionName);
 
     WindowHost& m_host;
     db::Dataset& m_cust;

@@ -1,0 +1,616 @@
+// The centre's layout: the top bar, the splitter with the navigation pane, the customer lists
+// and the related-record tabs, their grids, menus and keys. Behaviour lives in TFrm_Custom.cpp.
+#include "client/centre/TFrm_Custom.h"
+
+#include "client/centre/CentreTrees.h"
+#include "client/centre/QuickFind.h"
+#include "client/core/Helpers.h"
+#include "client/core/Names.h"
+#include "client/core/RecordKinds.h"
+#include "client/core/TFrm_Data.h"
+#include "client/core/WindowHost.h"
+#include "common/SqlText.h"
+#include "common/ui/DataGrid.h"
+#include "common/ui/GridColumns.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <stdexcept>
+
+namespace crm::client {
+
+namespace {
+
+// The grid and fixed columns of each related tab ("field title" pairs, empty: built from the
+// column configuration); the data module's tab names tie them to its datasets.
+struct TabGrid
+{
+    const char* tab;
+    const char* grid;
+    const char* columns;
+    int frozen;
+};
+
+const TabGrid kTabGrids[] = {
+    {"Tab_Contact", "Grid_Contact", "", 0},
+    {"Tab_Schedule", "Grid_Sch1",
+     "StartDate 联系时间|Subject 联系主题|Memo 联系记录|F_user 我方人员|Type 联系方式|"
+     "Contact 联系人|AwokeDate 提醒时间",
+     0},
+    {"Tab_Exhibit", "DBGridEh2",
+     "F_ExhibitName 展会名称|F_ShowCode 展位号|F_Date 签约日期|F_RivalName 同行公司名称|"
+     "F_Floor 展馆|F_Num 展位个数|F_Area 面积|F_Price1 展位定价|F_Price2 成交总价|"
+     "F_ShowType 展位类型|F_Standard 规格|F_Board 楣板名称|F_Date1 寄参展手册|"
+     "F_AdvKind 广告类型|F_AdvContent 广告内容|F_AdvPrice 广告金额",
+     2},
+    {"Tab_HuiKan", "DBGridEh3",
+     "F_ExhibitName 展会名称|F_Name 会刊名称|F_BanMian 版面|F_Standard 规格|F_Price1 定价|"
+     "F_Price2 成交价",
+     2},
+    {"Tab_Person", "DBGridEh10",
+     "F_ExhibitName 展会名称|F_Custcode 客户编号|F_Num 人数|F_Price1 定价|F_Price2 成交价|"
+     "F_GivePrice 优惠价|F_TotalPrice 人员总金额",
+     2},
+    {"Tab_Communion", "DBGridEh4",
+     "F_ExhibitName 展会名称|F_Name 交流会名称|F_Date 日期|F_Time1 开始时间|F_Time2 结束时间|"
+     "F_Field 场地|F_Area 面积|F_Price1 定价|F_Price2 成交价|F_Num 人数|F_TalkMan 主讲人|"
+     "F_Duty 职务|F_Topic 演讲主题",
+     2},
+    {"Tab_ExhibitTool", "DBGridEh5",
+     "F_ExhibitName 展会名称|F_ToolCode 展具代号|F_ToolName 展具名称|F_Price1 单价|F_Num 个数|"
+     "F_Price2 总价",
+     2},
+    {"Tab_Build", "DBGridEh11", "F_ExhibitName 展会名称|F_BuildItem 搭建项目|F_Price 搭建费用", 2},
+    {"Tab_Other", "DBGridEh12",
+     "F_ExhibitName 展会名称|F_SpendItem 支出项目|F_Price 单价|F_Num 数量|F_TotalPrice 总额|"
+     "F_InputName 录入人员",
+     2},
+    {"Tab_Hotel", "DBGridEh6",
+     "F_ExhibitName 展会名称|F_HotelName 宾馆名称|F_Address 地址|F_Date 入住日期|"
+     "F_Date1 离开日期|F_Price1 单价|F_Num 天数|F_Price2 总价|F_Persons 入住人员|F_Rooms 房间号",
+     2},
+    {"Tab_Finance", "DBGridEh7",
+     "F_ExhibitName 展会名称|F_TotalPrice 应收款|F_Price1 已到金额|F_Num 期数|"
+     "F_PayType 付款方式|F_Bank 进帐银行|F_Date1 入帐日期|F_Price3 余额|F_QianShouRen 签收人|"
+     "F_Price2 开票金额|F_Date2 开票日期|F_FaPiaoCode 发票号",
+     2},
+    {"Tab_Event", "DBGridEh8", "F_User 修改人|F_Date 修改时间", 0},
+    {"Tab_Fcust", "DBGridEh9",
+     "CustCode 客户编号|Company 公司名称|F_Project 所属项目组|Date 加入时间|CustType 客户类型|"
+     "Category 行业编码|F_User 业务员",
+     0},
+};
+
+void addColumns(ui::DataGrid& grid, const QString& columns, bool sortable)
+{
+    for (const QString& pair : columns.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        ui::GridColumn c;
+        c.field = pair.section(QLatin1Char(' '), 0, 0);
+        c.title = pair.section(QLatin1Char(' '), 1);
+        c.titleButton = sortable;
+        grid.addColumn(c);
+    }
+}
+
+// Runs a function for one key pressed in the watched widget, and swallows the key.
+class KeyFilter : public QObject
+{
+public:
+    KeyFilter(int key, std::function<void()> run, QObject* parent)
+        : QObject(parent), m_key(key), m_run(std::move(run))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == m_key &&
+            static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+            m_run();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    int m_key;
+    std::function<void()> m_run;
+};
+
+// Draws the release-days cell in the window's warning colour.
+class ReleaseDaysDelegate : public QStyledItemDelegate
+{
+public:
+    ReleaseDaysDelegate(TFrm_Custom& window, QObject* parent)
+        : QStyledItemDelegate(parent), m_window(window)
+    {
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const ui::DataGrid* grid = m_window.customerGrid();
+        if (index.column() != grid->columnOfField(QStringLiteral("F_ReleaseDays")))
+            return;
+        const QColor c = m_window.releaseDaysColor(index.row());
+        if (c.isValid())
+            option->palette.setColor(QPalette::Text, c);
+    }
+
+private:
+    TFrm_Custom& m_window;
+};
+
+} // namespace
+
+void TFrm_Custom::buildLayout()
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(buildTopBar());
+    m_split = new QSplitter(Qt::Horizontal, this);
+    outer->addWidget(m_split, 1);
+
+    // Panel6: the navigation trees; their double clicks hand over the lists, and the
+    // favourites tree the folder whose members the favourites commands act on.
+    m_treePane = new QWidget(m_split);
+    m_treePane->setObjectName(QStringLiteral("Panel6"));
+    auto* treeLayout = new QVBoxLayout(m_treePane);
+    treeLayout->setContentsMargins(0, 0, 0, 0);
+    m_trees = new centre::CentreTrees(m_host, m_treePane);
+    treeLayout->addWidget(m_trees);
+    connect(m_trees, &centre::CentreTrees::listsRequested, this,
+            [this](const QString& mainSql, const QString& projectSql) {
+                try {
+                    showCustomerLists(mainSql,
+                                      projectSql.isEmpty() ? m_projectPage.statement : projectSql);
+                } catch (const std::exception& e) {
+                    showError(e, this);
+                }
+            });
+    connect(m_trees, &centre::CentreTrees::folderOpened, this, &TFrm_Custom::setFavouritesFolder);
+    connect(m_trees, &centre::CentreTrees::favouritesShownChanged, this, [this](bool shown) {
+        if (!shown)
+            setFavouritesFolder(QString());
+    });
+    m_split->addWidget(m_treePane);
+
+    auto* right = new QSplitter(Qt::Vertical, m_split);
+    m_split->addWidget(right);
+    m_split->setSizes({kTreePaneWidth, 800});
+
+    m_pageCust = new QTabWidget(right);
+    m_pageCust->setObjectName(QStringLiteral("Page_Cust"));
+    auto* mine = new QWidget;
+    auto* mineLayout = new QVBoxLayout(mine);
+    mineLayout->setContentsMargins(0, 0, 0, 0);
+
+    auto* filter = new QWidget(mine);
+    filter->setObjectName(QStringLiteral("Panel_Filter"));
+    auto* filterLayout = new QHBoxLayout(filter);
+    filterLayout->setContentsMargins(4, 2, 4, 2);
+    const auto radios = [&](const QString& name, const QStringList& items) {
+        auto* group = new QButtonGroup(this);
+        group->setObjectName(name);
+        auto* box = new QWidget(filter);
+        box->setObjectName(name + QStringLiteral("_Box"));
+        auto* l = new QHBoxLayout(box);
+        l->setContentsMargins(0, 0, 0, 0);
+        for (int i = 0; i < items.size(); ++i) {
+            auto* r = new QRadioButton(items[i], box);
+            r->setObjectName(name + QStringLiteral("_") + QString::number(i));
+            group->addButton(r, i);
+            l->addWidget(r);
+        }
+        group->button(0)->setChecked(true);
+        filterLayout->addWidget(box);
+        return group;
+    };
+    m_ownerGroup = radios(QStringLiteral("RadioGroup2"),
+                          {QStringLiteral("所有"), QStringLiteral("个人"), QStringLiteral("共享")});
+    filterLayout->addSpacing(12);
+    m_reviewGroup =
+        radios(QStringLiteral("RadioGroup1"), {QStringLiteral("所有"), QStringLiteral("已审核"),
+                                               QStringLiteral("未审核"), QStringLiteral("驳回")});
+    filterLayout->addSpacing(12);
+    filterLayout->addWidget(new QLabel(QStringLiteral("客户类型"), filter));
+    m_custType = new QComboBox(filter);
+    m_custType->setObjectName(QStringLiteral("Combo_Custtype"));
+    m_custType->setMinimumWidth(120);
+    filterLayout->addWidget(m_custType);
+    m_selectAll = new QCheckBox(QStringLiteral("全选"), filter);
+    m_selectAll->setObjectName(QStringLiteral("Check_SelectAll"));
+    filterLayout->addWidget(m_selectAll);
+    filterLayout->addStretch();
+    mineLayout->addWidget(filter);
+    m_filterBar = filter;
+    mineLayout->addWidget(buildStringFilter(mine));
+
+    m_grid = new ui::DataGrid(mine);
+    m_grid->setObjectName(QStringLiteral("Grid_Cust"));
+    m_grid->setDataset(&m_cust);
+    m_grid->setRowTextColor([this](const db::Dataset&, int row) { return rowColor(row); });
+    m_grid->view()->setItemDelegate(new ReleaseDaysDelegate(*this, m_grid));
+    mineLayout->addWidget(m_grid);
+    m_pageCust->addTab(mine, QStringLiteral("我的客户"));
+
+    m_projectGrid = new ui::DataGrid;
+    m_projectGrid->setObjectName(QStringLiteral("DBGridEh1"));
+    m_projectGrid->setDataset(&m_projectList);
+    addColumns(*m_projectGrid,
+               QStringLiteral("CustCode 客户编号|Company 公司名称|F_Project 所属项目组|"
+                              "Date 加入时间|F_date1 修改时间|F_User 业务员|CustType 客户类型|"
+                              "Category 分组编码"),
+               false);
+    m_projectGrid->setColumnFooter(0, ui::FooterKind::Text, QStringLiteral("记录总数："));
+    m_projectGrid->setColumnFooter(1, ui::FooterKind::Count);
+    m_projectGrid->setRowTextColor([](const db::Dataset& ds, int row) {
+        const int flag = ds.valueAt(row, ds.fieldIndex(QStringLiteral("F_Flag"))).toInt();
+        return flag == 3 ? QColor(Qt::red) : flag == 2 ? QColor(255, 128, 0) : QColor();
+    });
+    m_pageCust->addTab(m_projectGrid, QStringLiteral("项目组客户"));
+
+    m_pageContact = new QTabWidget(right);
+    m_pageContact->setObjectName(QStringLiteral("Page_Contact"));
+    right->addWidget(m_pageCust);
+    right->addWidget(m_pageContact);
+    right->setSizes({400, 220});
+    // The related records belong to 我的客户 only.
+    connect(m_pageCust, &QTabWidget::currentChanged, this,
+            [this](int index) { m_pageContact->setVisible(index == 0); });
+
+    connect(m_ownerGroup, &QButtonGroup::idClicked, this, [this] { filterChosen(0); });
+    connect(m_reviewGroup, &QButtonGroup::idClicked, this, [this] { filterChosen(1); });
+    connect(m_custType, &QComboBox::currentIndexChanged, this, [this] { filterChosen(2); });
+    connect(m_selectAll, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            m_grid->selectAll();
+        else
+            m_grid->clearSelection();
+        updateStatus();
+    });
+    connect(m_grid, &ui::DataGrid::selectionChanged, this, &TFrm_Custom::updateStatus);
+    connect(m_grid, &ui::DataGrid::rowDoubleClicked, this, &TFrm_Custom::openCurrentCustomer);
+    addDeleteKey(m_grid, QLatin1String(names::DelCust));
+    connect(m_grid, &ui::DataGrid::sortMarkersChanged, this, &TFrm_Custom::sortMainList);
+    connect(m_grid, &ui::DataGrid::entered, this, [this] {
+        m_host.retargetToolBar(RecordKind::Customer);
+        updateStatus();
+    });
+}
+
+void TFrm_Custom::buildRelatedTabs()
+{
+    for (const TabGrid& t : kTabGrids) {
+        const RecordKindInfo* kind = nullptr;
+        for (const RecordKindInfo& k : recordKinds())
+            if (k.tab.centreTab && QLatin1String(k.tab.centreTab) == QLatin1String(t.tab))
+                kind = &k;
+        if (!kind)
+            continue;
+        auto* grid = new ui::DataGrid;
+        grid->setObjectName(QLatin1String(t.grid));
+        grid->setDataset(&m_host.data().dataset(QLatin1String(kind->dataset)));
+        addColumns(*grid, QString::fromUtf8(t.columns), true);
+        grid->setFrozenColumnCount(t.frozen);
+        auto* page = new QWidget;
+        page->setObjectName(QLatin1String(t.tab));
+        auto* l = new QVBoxLayout(page);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(grid);
+        m_pageContact->addTab(page, QString::fromUtf8(kind->tab.label));
+        m_captions[QLatin1String(t.tab)] = QString::fromUtf8(kind->tab.label);
+        const RecordKind rk = kind->kind;
+        const RecordKindInfo* info = kind;
+        connect(grid, &ui::DataGrid::sortMarkersChanged, this, [grid] {
+            if (db::Dataset* ds = grid->dataset())
+                ui::ApplyGridSort(*grid, *ds);
+        });
+        if (info->hasCommands()) {
+            connect(grid, &ui::DataGrid::entered, this, [this, rk] { m_host.retargetToolBar(rk); });
+            connect(grid, &ui::DataGrid::rowDoubleClicked, this,
+                    [this, info] { runHostAction(QLatin1String(info->edit.name)); });
+            if (info->del.name)
+                addDeleteKey(grid, QLatin1String(info->del.name));
+            auto* menu = new QMenu(grid);
+            for (const RecordCommandName* c : {&info->add, &info->edit, &info->del})
+                if (QAction* a = c->name ? hostAction(QLatin1String(c->name)) : nullptr)
+                    menu->addAction(a);
+            if (rk == RecordKind::Schedule) {
+                menu->addSeparator();
+                QAction* again = menu->addAction(QStringLiteral("刷新"));
+                again->setObjectName(QStringLiteral("N_RefreshSchedule"));
+                connect(again, &QAction::triggered, this, [this, grid] {
+                    try {
+                        grid->dataset()->close();
+                        grid->dataset()->open();
+                    } catch (const std::exception& e) {
+                        showError(e, this);
+                    }
+                });
+            }
+            grid->setContextMenu(menu);
+        }
+        if (rk == RecordKind::Contact)
+            m_contactGrid = grid;
+        if (rk == RecordKind::BranchCompany) {
+            m_branchGrid = grid;
+            grid->setColumnFooter(0, ui::FooterKind::Text, QStringLiteral("记录总数："));
+            grid->setColumnFooter(1, ui::FooterKind::Count);
+            auto* menu = new QMenu(grid);
+            auto* link = menu->addAction(QStringLiteral("增加分公司"));
+            link->setObjectName(QStringLiteral("N_AddFCust"));
+            connect(link, &QAction::triggered, this, &TFrm_Custom::addBranches);
+            connect(grid, &ui::DataGrid::rowDoubleClicked, this, &TFrm_Custom::openBranch);
+            auto* unlink = menu->addAction(QStringLiteral("撤消分公司"));
+            unlink->setObjectName(QStringLiteral("N_DelFCust"));
+            connect(unlink, &QAction::triggered, this, &TFrm_Custom::unlinkCurrentBranch);
+            grid->setContextMenu(menu);
+        }
+    }
+}
+
+QAction* TFrm_Custom::hostAction(const QString& name) const
+{
+    try {
+        return m_host.action(name);
+    } catch (const std::out_of_range&) {
+        return nullptr; // a command the frame does not have
+    }
+}
+
+void TFrm_Custom::addDeleteKey(ui::DataGrid* grid, const QString& actionName)
+{
+    // The Delete key runs the record kind's delete command, when the user may run it.
+    grid->view()->installEventFilter(new KeyFilter(
+        Qt::Key_Delete, [this, actionName] { runHostAction(actionName); }, grid));
+}
+
+void TFrm_Custom::runHostAction(const QString& name)
+{
+    if (QAction* a = hostAction(name); a && a->isEnabled())
+        a->trigger();
+}
+
+void TFrm_Custom::buildMenus()
+{
+    m_custMenu = new QMenu(this);
+    m_custMenu->setObjectName(QStringLiteral("PopupMenu2"));
+    const auto add = [this](QMenu* menu, const char* name) {
+        if (QAction* a = hostAction(QLatin1String(name)))
+            menu->addAction(a);
+    };
+    for (const char* n : {names::AddCust, names::EditCust, names::DelCust})
+        add(m_custMenu, n);
+    m_custMenu->addSeparator();
+    add(m_custMenu, names::SearchCust);
+    QAction* refresh = m_custMenu->addAction(QStringLiteral("刷新"));
+    refresh->setShortcut(Qt::Key_F5);
+    refresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(refresh);
+    connect(refresh, &QAction::triggered, this, [this] {
+        try {
+            refreshMain();
+        } catch (const std::exception& e) {
+            showError(e, this);
+        }
+    });
+    m_custMenu->addSeparator();
+    QMenu* preview = m_custMenu->addMenu(QStringLiteral("打印预览"));
+    for (const char* n : {names::PreviewCustBasic, names::PreviewCustBar, names::PreviewCustEnv})
+        add(preview, n);
+    add(m_custMenu, names::A_Fax);
+    m_custMenu->addSeparator();
+    for (const char* n : {names::ExportEmail, names::ExportCustCSV, names::A_HuiKan})
+        add(m_custMenu, n);
+    m_custMenu->addSeparator();
+    add(m_custMenu, names::A_Stow);
+    m_removeStow = m_custMenu->addAction(QStringLiteral("客户撤出收藏夹"));
+    m_removeStow->setObjectName(QStringLiteral("N_OutStow"));
+    connect(m_removeStow, &QAction::triggered, this, &TFrm_Custom::removeSelectedFromFavourites);
+    m_emptyStow = m_custMenu->addAction(QStringLiteral("清空收藏夹"));
+    m_emptyStow->setObjectName(QStringLiteral("N_ClearStow"));
+    connect(m_emptyStow, &QAction::triggered, this, &TFrm_Custom::emptyFavouritesFolder);
+    m_custMenu->addSeparator();
+    for (const char* n : {names::Remove, names::A_GXiang})
+        add(m_custMenu, n);
+    QMenu* batch = m_custMenu->addMenu(QStringLiteral("批量操作"));
+    for (const char* n : {names::BatchEdit, names::A_SHe, names::A_SH1})
+        add(batch, n);
+    m_custMenu->addSeparator();
+    for (const char* n : {names::ShowGridCust, names::SaveToGridCust})
+        add(m_custMenu, n);
+    m_grid->setContextMenu(m_custMenu);
+    setFavouritesFolder(QString());
+
+    if (m_contactGrid) {
+        QMenu* menu = new QMenu(m_contactGrid);
+        menu->setObjectName(QStringLiteral("PopupMenu3"));
+        for (const char* n : {names::AddContact, names::EditContact, names::DelContact})
+            add(menu, n);
+        menu->addSeparator();
+        QAction* again = menu->addAction(QStringLiteral("刷新"));
+        connect(again, &QAction::triggered, this, [this] {
+            db::Dataset& ds = m_host.data().dataset(QStringLiteral("Qry_Contact"));
+            try {
+                ds.close();
+                ds.open();
+                ui::BuildGridColumns(*m_contactGrid, ds, QStringLiteral("Contact"),
+                                     m_host.data().connection());
+            } catch (const std::exception& e) {
+                showError(e, this);
+            }
+        });
+        menu->addSeparator();
+        add(menu, names::ExportContactCSV);
+        menu->addSeparator();
+        for (const char* n : {names::ShowGridContact, names::SaveToGridContact})
+            add(menu, n);
+        m_contactGrid->setContextMenu(menu);
+    }
+}
+
+QWidget* TFrm_Custom::buildTopBar()
+{
+    m_topBar = new QWidget(this);
+    m_topBar->setObjectName(QStringLiteral("Panel_QuickFind"));
+    m_topBar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* l = new QHBoxLayout(m_topBar);
+    l->setContentsMargins(4, 2, 4, 2);
+
+    m_paneToggle = new QToolButton(m_topBar);
+    m_paneToggle->setObjectName(QStringLiteral("SpeedButton1"));
+    m_paneToggle->setText(QStringLiteral("◧"));
+    m_paneToggle->setToolTip(QStringLiteral("显示/隐藏下面树形查询框"));
+    connect(m_paneToggle, &QToolButton::clicked, this, [this] {
+        QList<int> sizes = m_split->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        const int pane = sizes.value(0) > 0 ? 0 : kTreePaneWidth;
+        m_split->setSizes({pane, std::max(0, total - pane)});
+    });
+    l->addWidget(m_paneToggle);
+
+    m_awoke = new QCheckBox(QStringLiteral("每日提醒"), m_topBar);
+    m_awoke->setObjectName(QStringLiteral("CB_Awoke"));
+    l->addWidget(m_awoke);
+    m_awokeDate = new QDateEdit(m_topBar);
+    m_awokeDate->setObjectName(QStringLiteral("D_Awokedate"));
+    m_awokeDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_awokeDate->setCalendarPopup(true);
+    m_awokeDate->hide();
+    l->addWidget(m_awokeDate);
+    connect(m_awoke, &QCheckBox::clicked, this, &TFrm_Custom::setDailyView);
+    connect(m_awokeDate, &QDateEdit::dateChanged, this, [this](const QDate& day) {
+        if (m_awoke->isChecked())
+            showDailyView(day);
+    });
+
+    m_repeat = new QCheckBox(QStringLiteral("查看重复客户库"), m_topBar);
+    m_repeat->setObjectName(QStringLiteral("Check_Repeat"));
+    const SessionContext& s = m_host.session();
+    m_repeat->setVisible(s.right(8) || s.roleName == QStringLiteral("超级管理员"));
+    connect(m_repeat, &QCheckBox::clicked, this, &TFrm_Custom::setPoolView);
+    l->addWidget(m_repeat);
+    l->addSpacing(12);
+
+    m_option = new QComboBox(m_topBar);
+    m_option->setObjectName(QStringLiteral("Combo_Type"));
+    for (const centre::QuickFindOption& o : centre::quickFindOptions())
+        m_option->addItem(o.caption);
+    m_option->setCurrentIndex(centre::kQuickFindCompany);
+    // A heading only groups the options: choosing it chooses the option after it.
+    connect(m_option, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0 && centre::quickFindOptions().value(index).heading)
+            m_option->setCurrentIndex(index + 1);
+    });
+    l->addWidget(m_option);
+    l->addWidget(new QLabel(QStringLiteral("包含"), m_topBar));
+    m_key = new QLineEdit(m_topBar);
+    m_key->setObjectName(QStringLiteral("Edit_Key"));
+    m_key->setMinimumWidth(180);
+    connect(m_key, &QLineEdit::returnPressed, this, [this] { quickFind(); });
+    l->addWidget(m_key);
+    m_find = new QPushButton(QStringLiteral("查找"), m_topBar);
+    m_find->setObjectName(QStringLiteral("Btn_S_Cust"));
+    m_find->setToolTip(QStringLiteral("快速查找"));
+    m_find->setAutoDefault(false);
+    connect(m_find, &QPushButton::clicked, this, [this] { quickFind(); });
+    l->addWidget(m_find);
+    l->addStretch();
+    return m_topBar;
+}
+
+QWidget* TFrm_Custom::buildStringFilter(QWidget* parent)
+{
+    m_stringBar = new QWidget(parent);
+    m_stringBar->setObjectName(QStringLiteral("Panel_StringFilter"));
+    auto* l = new QHBoxLayout(m_stringBar);
+    l->setContentsMargins(4, 2, 4, 2);
+    m_fuzzy = new QCheckBox(QStringLiteral("模糊筛选"), m_stringBar);
+    m_fuzzy->setObjectName(QStringLiteral("CheckBox1"));
+    m_filterText = new QLineEdit(m_stringBar);
+    m_filterText->setObjectName(QStringLiteral("Edit_Filter"));
+    m_filterText->setToolTip(
+        QStringLiteral("可以输入客户名称、地址、电话、传真、EMAIL、网址等筛选客户"));
+    m_filterText->setMinimumWidth(240);
+    m_filterText->setEnabled(false);
+    m_filterButton = new QPushButton(QStringLiteral("筛选(&F)"), m_stringBar);
+    m_filterButton->setObjectName(QStringLiteral("BitBtn_Filter"));
+    m_filterButton->setEnabled(false);
+    m_filterButton->setAutoDefault(false);
+    l->addWidget(m_fuzzy);
+    l->addWidget(m_filterText);
+    l->addWidget(m_filterButton);
+    l->addStretch();
+    connect(m_fuzzy, &QCheckBox::toggled, this, [this](bool on) {
+        m_filterText->setEnabled(on);
+        m_filterButton->setEnabled(on);
+        if (!on) {
+            m_filterText->clear();
+            applyStringFilter();
+        }
+    });
+    connect(m_filterButton, &QPushButton::clicked, this, &TFrm_Custom::applyStringFilter);
+    connect(m_filterText, &QLineEdit::returnPressed, this, &TFrm_Custom::applyStringFilter);
+    m_stringBar->hide();
+    return m_stringBar;
+}
+
+void TFrm_Custom::applyRightsToTabs()
+{
+    // Each tab needs its right, most need their service module, and the exhibitor services
+    // need the exhibitors shown (展商 ticked in the main window).
+    struct TabRule
+    {
+        const char* tab;
+        int right;
+        int module; // -1: none
+        bool exhibitors;
+    };
+    static const TabRule rules[] = {
+        {"Tab_Contact", 21, -1, false},   {"Tab_Schedule", 41, -1, false},
+        {"Tab_Exhibit", 23, 0, false},    {"Tab_HuiKan", 24, 1, true},
+        {"Tab_Person", 48, 3, true},      {"Tab_Communion", 25, 2, false},
+        {"Tab_ExhibitTool", 26, 4, true}, {"Tab_Build", 49, 5, true},
+        {"Tab_Hotel", 27, 6, true},       {"Tab_Other", 50, 7, true},
+        {"Tab_Finance", 28, 8, true},
+    };
+    const SessionContext& s = m_host.session();
+    const bool exhibitors =
+        s.custKindFilter.simplified()
+            .remove(QLatin1Char(' '))
+            .compare(QStringLiteral("andF_Custkind=1"), Qt::CaseInsensitive) != 0;
+    for (int i = 0; i < m_pageContact->count(); ++i) {
+        const QString name = m_pageContact->widget(i)->objectName();
+        for (const TabRule& r : rules) {
+            if (name != QLatin1String(r.tab))
+                continue;
+            const bool visible = s.right(r.right) &&
+                                 (r.module < 0 || s.modules[size_t(r.module)]) &&
+                                 (!r.exhibitors || exhibitors);
+            m_pageContact->setTabVisible(i, visible);
+        }
+    }
+}
+
+} // namespace crm::client
