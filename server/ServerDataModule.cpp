@@ -51,14 +51,20 @@ bool isLocalServerName(const QString& server)
 }
 
 ServerDataModule::ServerDataModule(QString programDir)
-    : m_programDir(std::move(programDir)), m_config(m_programDir + QStringLiteral("/Config.ini"))
+    : m_programDir(std::move(programDir)), m_dataDir(m_programDir),
+      m_config(m_programDir + QStringLiteral("/Config.ini"))
+{
+}
+
+ServerDataModule::ServerDataModule(QString programDir, const QString& configFile, QString dataDir)
+    : m_programDir(std::move(programDir)), m_dataDir(std::move(dataDir)), m_config(configFile)
 {
 }
 
 ServerDataModule::Outcome ServerDataModule::open()
 {
     m_config.load(); // a missing file gives empty values: the connection then fails
-    db::ConnectionSettings settings = settingsFromConfig(m_config, m_programDir);
+    db::ConnectionSettings settings = settingsFromConfig(m_config, m_dataDir);
     settings.connectTimeoutSecs = 15;
 
     if (settings.engine == db::Engine::PostgreSQL && !isLocalServerName(settings.server)) {
@@ -129,8 +135,13 @@ void ServerDataModule::offerConfiguration(const QString& reason)
     if (ui::messages().show(question) != QMessageBox::Yes)
         return;
     const QString wizard = m_programDir + QStringLiteral("/ConnWizard");
+    const bool beside = m_config.path() == m_programDir + QStringLiteral("/Config.ini");
     if (QFileInfo(wizard).isExecutable())
-        ui::desktop().startProgram(wizard, {}, {});
+        ui::desktop().startProgram(wizard,
+                                   beside ? QStringList()
+                                          : QStringList{QStringLiteral("--config"),
+                                                        m_config.path()},
+                                   {});
 }
 
 } // namespace crm::server

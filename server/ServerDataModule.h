@@ -27,6 +27,9 @@ public:
     enum class Outcome { Connected, NotLocal, Failed, Incompatible };
 
     explicit ServerDataModule(QString programDir);
+    // Config.ini elsewhere (the user's folders of an installed copy): a relative SQLite file is
+    // taken from dataDir, and ConnWizard is told which file to write.
+    ServerDataModule(QString programDir, const QString& configFile, QString dataDir);
 
     // Reads the settings, applies the local-only rule and connects. NotLocal, Failed (a
     // read-only database among them) and Incompatible have already told the user (Failed
@@ -41,6 +44,7 @@ public:
     db::Connection& connection() { return m_conn; }
     IniFile& config() { return m_config; }
     const QString& programDir() const { return m_programDir; }
+    const QString& dataDir() const { return m_dataDir; } // relative databases, Backup
 
 private:
     bool tryConnect(const db::ConnectionSettings& settings);
@@ -48,6 +52,7 @@ private:
     void offerConfiguration(const QString& reason);
 
     QString m_programDir;
+    QString m_dataDir;
     IniFile m_config;
     db::Connection m_conn;
     AddressLookup m_addressLookup;
