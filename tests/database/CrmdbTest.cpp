@@ -61,7 +61,8 @@ struct OtherDatabase
     {
         static int n = 0;
         const QString name =
-            QString("crmt_copy_%1_%2").arg(QCoreApplication::applicationPid()).arg(++n);
+            QString("crmt_copy_%1_%2")
+                .arg(QString::number(QCoreApplication::applicationPid()), QString::number(++n));
         if (sourceEngine == Engine::SQLite) {
             settings = test::postgresSettings(name);
         } else {
