@@ -1,5 +1,7 @@
 #include "client/centre/TFrm_Custom.h"
 
+#include "client/centre/CentreFilterBar.h"
+#include "client/centre/CentreQuickFindBar.h"
 #include "client/centre/CentreTrees.h"
 #include "client/centre/CustomerListComposer.h"
 #include "client/centre/QuickFind.h"
@@ -17,12 +19,6 @@
 #include "common/ui/WaitCursor.h"
 
 #include <QAction>
-#include <QButtonGroup>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDateEdit>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QSqlQuery>
 #include <QTabWidget>
 
@@ -78,12 +74,6 @@ int emptyFavourites(db::Connection& conn, const QString& folder, const QString& 
 
 } // namespace centre
 
-namespace {
-
-const QString kAllTypes = QStringLiteral("--所有类型--");
-
-} // namespace
-
 TFrm_Custom::TFrm_Custom(WindowHost& host, QWidget* parent)
     : QWidget(parent), m_host(host), m_cust(host.data().dataset(QStringLiteral("Qry_Cust"))),
       m_projectList(&host.data().connection())
@@ -95,7 +85,7 @@ TFrm_Custom::TFrm_Custom(WindowHost& host, QWidget* parent)
     buildLayout();
     buildRelatedTabs();
     buildMenus();
-    fillCustomerTypes();
+    m_filters->setCustomerTypes(customerTypes());
     applyRightsToTabs();
     m_host.data().setCentre(this);
     try {
@@ -108,9 +98,8 @@ TFrm_Custom::TFrm_Custom(WindowHost& host, QWidget* parent)
     }
     if (m_host.session().onlyManagesExhibition) {
         // The exhibition browser: no top bar, the text filter instead of the filter bar.
-        m_topBar->hide();
-        m_filterBar->hide();
-        m_stringBar->show();
+        m_quickBar->hide();
+        m_filters->showTextFilter();
     }
 
     // The detail lists take their statements from the data module; they are opened here so
@@ -158,21 +147,18 @@ TFrm_Custom::~TFrm_Custom()
     }
 }
 
-void TFrm_Custom::fillCustomerTypes()
+QStringList TFrm_Custom::customerTypes()
 {
-    m_resetting = true;
-    m_custType->clear();
+    QStringList types;
     try {
         QSqlQuery q =
             m_host.data().connection().query(QStringLiteral("select * from type order by id"));
         while (q.next())
-            m_custType->addItem(q.value(1).toString());
+            types << q.value(1).toString();
     } catch (const std::exception& e) {
         showError(e, this);
     }
-    m_custType->addItem(kAllTypes);
-    m_custType->setCurrentIndex(-1);
-    m_resetting = false;
+    return types;
 }
 
 void TFrm_Custom::rebuildCustomerColumns()
@@ -298,45 +284,10 @@ QString TFrm_Custom::tabCaption(const QString& tabName) const
     return m_captions.value(tabName);
 }
 
-QString TFrm_Custom::filterExpression() const
-{
-    const QString user = sql::q(m_host.session().userName);
-    switch (m_ownerGroup->checkedId()) {
-    case 1:
-        return QStringLiteral("(F_User=%1)").arg(user);
-    case 2:
-        return QStringLiteral("(F_User<>%1) and (F_User1<>'')").arg(user);
-    default:
-        break;
-    }
-    if (const int review = m_reviewGroup->checkedId(); review > 0)
-        return QStringLiteral("(F_Flag=%1)").arg(review);
-    const QString type = m_custType->currentText();
-    if (!type.isEmpty() && type != kAllTypes)
-        return QStringLiteral("(CustType=%1)").arg(sql::q(type));
-    return QString();
-}
-
-void TFrm_Custom::filterChosen(int which)
-{
-    if (m_resetting)
-        return;
-    // The three filters exclude each other: a choice in one resets the others.
-    m_resetting = true;
-    if (which != 0 && (which == 2 || m_reviewGroup->checkedId() > 0))
-        m_ownerGroup->button(0)->setChecked(true);
-    if (which != 1 && (which == 2 || m_ownerGroup->checkedId() > 0))
-        m_reviewGroup->button(0)->setChecked(true);
-    if (which != 2)
-        m_custType->setCurrentIndex(-1);
-    m_resetting = false;
-    applyFilter();
-}
-
-void TFrm_Custom::applyFilter()
+void TFrm_Custom::applyFilter(const QString& expression)
 {
     try {
-        m_cust.setFilter(filterExpression());
+        m_cust.setFilter(expression);
     } catch (const std::exception& e) {
         showError(e, this);
     }
@@ -518,38 +469,10 @@ void TFrm_Custom::openCurrentCustomer()
     }
 }
 
-QString TFrm_Custom::stringFilterExpression(const QString& text)
-{
-    const QString k = text.trimmed();
-    if (k.isEmpty())
-        return {};
-    // The filter's like knows no escape: a typed % or * stays a wildcard, a quote is doubled.
-    const QString pattern = sql::q(QLatin1Char('%') + k + QLatin1Char('%'));
-    QStringList parts;
-    for (const char* column : {"Company", "Address", "Tel", "Fax", "Email", "Url"})
-        parts << QStringLiteral("(%1 like %2)").arg(QLatin1String(column), pattern);
-    return parts.join(QStringLiteral(" or "));
-}
-
-void TFrm_Custom::applyStringFilter()
-{
-    try {
-        m_cust.setFilter(stringFilterExpression(m_filterText->text()));
-    } catch (const std::exception& e) {
-        showError(e, this);
-    }
-    m_grid->clearSelection();
-    updateStatus();
-}
-
 void TFrm_Custom::resetFilters()
 {
-    m_resetting = true;
-    m_ownerGroup->button(0)->setChecked(true);
-    m_reviewGroup->button(0)->setChecked(true);
-    m_custType->setCurrentIndex(-1);
-    m_resetting = false;
-    applyFilter();
+    m_filters->reset();
+    applyFilter(m_filters->filterExpression());
 }
 
 void TFrm_Custom::afterNewLists(bool rebuildColumns)
@@ -563,39 +486,37 @@ void TFrm_Custom::afterNewLists(bool rebuildColumns)
 
 bool TFrm_Custom::quickFindBy(int option, const QString& key)
 {
-    m_option->setCurrentIndex(option);
-    m_key->setText(key);
+    m_quickBar->setQuery(option, key);
     return quickFind();
 }
 
 bool TFrm_Custom::quickFind()
 {
     db::Connection& conn = m_host.data().connection();
-    const int option = m_option->currentIndex();
-    const QString key = m_key->text();
+    const int option = m_quickBar->option();
+    const QString key = m_quickBar->key();
     try {
         if (const auto refusal = centre::checkQuickFind(conn, option, key)) {
             ui::messageBox(this, QStringLiteral("提醒"), refusal->message,
                            QMessageBox::Information);
             if (refusal->focus == centre::QuickFindFocus::Option)
-                m_option->setFocus();
+                m_quickBar->focusOption();
             else if (refusal->focus == centre::QuickFindFocus::Edit)
-                m_key->setFocus();
+                m_quickBar->focusKey();
             return false;
         }
         const ui::WaitCursor wait;
-        m_find->setEnabled(false);
-        m_awoke->setChecked(false);
-        m_awokeDate->hide();
+        m_quickBar->setFindEnabled(false);
+        m_quickBar->setDailyView(false);
         const centre::QuickFindLists lists =
             centre::quickFindLists(conn, m_host.session(), Clock::instance().today(), option, key);
         showCustomerLists(lists.main, lists.project);
         resetFilters();
         afterNewLists(true);
-        m_find->setEnabled(true);
+        m_quickBar->setFindEnabled(true);
         return true;
     } catch (const std::exception& e) {
-        m_find->setEnabled(true);
+        m_quickBar->setFindEnabled(true);
         showError(e, this);
         return false;
     }
@@ -603,12 +524,11 @@ bool TFrm_Custom::quickFind()
 
 void TFrm_Custom::setDailyView(bool on)
 {
-    m_awoke->setChecked(on);
-    m_awokeDate->setVisible(on);
+    m_quickBar->setDailyView(on);
     if (on) {
         const QDate today = Clock::instance().today();
-        if (m_awokeDate->date() != today)
-            m_awokeDate->setDate(today); // shows the day through dateChanged
+        if (m_quickBar->day() != today)
+            m_quickBar->setDay(today); // shows the day through dayChanged
         else
             showDailyView(today);
         return;
@@ -640,7 +560,7 @@ void TFrm_Custom::showDailyView(const QDate& day)
 
 void TFrm_Custom::setPoolView(bool on)
 {
-    m_repeat->setChecked(on);
+    m_quickBar->setPoolView(on);
     const centre::CustomerListComposer composer(m_host.session(), Clock::instance().today());
     try {
         openList(m_cust, m_mainPage,
@@ -693,8 +613,8 @@ void TFrm_Custom::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (m_pageCust->currentIndex() == 0)
         m_grid->setFocus();
-    if (m_topBar->isVisibleTo(this))
-        m_key->setFocus();
+    if (m_quickBar->isVisibleTo(this))
+        m_quickBar->focusKey();
 }
 
 } // namespace crm::client

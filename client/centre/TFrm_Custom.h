@@ -13,14 +13,7 @@
 #include <vector>
 
 class QAction;
-class QButtonGroup;
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
-class QLineEdit;
 class QMenu;
-class QPushButton;
-class QToolButton;
 class QSplitter;
 class QTabWidget;
 
@@ -34,6 +27,8 @@ class WindowHost;
 
 namespace centre {
 
+class CentreFilterBar;
+class CentreQuickFindBar;
 class CentreTrees;
 
 // The favourites writes of the centre, without widgets. Each is one transaction and
@@ -89,8 +84,6 @@ public:
     db::Dataset& projectList() { return m_projectList; }
     bool mainListCapped() const { return m_mainPage.capped; }
 
-    // The client-side filters: the expression the filter bar sets (empty: none).
-    QString filterExpression() const;
     // The favourites folder the navigation tree stands on; empty hides the favourites commands.
     void setFavouritesFolder(const QString& folder);
     // The group window changed groups: the category tree is read again.
@@ -120,10 +113,6 @@ public:
     void setPoolView(bool on);
     // The filter bar back to 所有 and no customer type (after every new list query).
     void resetFilters();
-    // 模糊筛选 of the exhibition browser: text anywhere in name, address, phone, fax, e-mail or
-    // site; empty removes the filter.
-    void applyStringFilter();
-    static QString stringFilterExpression(const QString& text);
     int releaseWarningDays() const { return m_releaseWarnDays; }
     // 增加分公司 and the double click on a branch row.
     void addBranches();
@@ -136,8 +125,6 @@ private:
     void showEvent(QShowEvent* event) override;
     // TFrm_CustomLayout.cpp: the controls, their placement, menus and keys.
     void buildLayout();
-    QWidget* buildTopBar();
-    QWidget* buildStringFilter(QWidget* parent);
     void buildRelatedTabs();
     void buildMenus();
     void applyRightsToTabs();
@@ -156,10 +143,10 @@ private:
     void readPage(db::Dataset& list, PagedList& page);
     void sortMainList();
     void syncMainOrder();
-    void applyFilter();
-    void filterChosen(int which);
+    // A client-side filter of the main list (empty: none).
+    void applyFilter(const QString& expression);
     void updateStatus();
-    void fillCustomerTypes();
+    QStringList customerTypes();
     void rebuildCustomerColumns();
 
     WindowHost& m_host;
@@ -174,24 +161,9 @@ private:
     ui::DataGrid* m_projectGrid = nullptr;
     ui::DataGrid* m_contactGrid = nullptr;
     ui::DataGrid* m_branchGrid = nullptr;
-    QButtonGroup* m_ownerGroup = nullptr;  // RadioGroup2
-    QButtonGroup* m_reviewGroup = nullptr; // RadioGroup1
-    QComboBox* m_custType = nullptr;
-    QCheckBox* m_selectAll = nullptr;
     QMenu* m_custMenu = nullptr;
-    QWidget* m_topBar = nullptr; // Panel_QuickFind
-    QToolButton* m_paneToggle = nullptr;
-    QCheckBox* m_awoke = nullptr;     // CB_Awoke
-    QDateEdit* m_awokeDate = nullptr; // D_Awokedate
-    QCheckBox* m_repeat = nullptr;    // Check_Repeat
-    QComboBox* m_option = nullptr;    // Combo_Type
-    QLineEdit* m_key = nullptr;       // Edit_Key
-    QPushButton* m_find = nullptr;    // Btn_S_Cust
-    QWidget* m_filterBar = nullptr;   // Panel_Filter
-    QWidget* m_stringBar = nullptr;   // Panel_StringFilter
-    QCheckBox* m_fuzzy = nullptr;     // CheckBox1
-    QLineEdit* m_filterText = nullptr;
-    QPushButton* m_filterButton = nullptr;
+    centre::CentreQuickFindBar* m_quickBar = nullptr; // Panel_QuickFind
+    centre::CentreFilterBar* m_filters = nullptr;     // Panel_Filter, Panel_StringFilter
     int m_releaseWarnDays = kReleaseWarningDays;
     QAction* m_removeStow = nullptr;
     QAction* m_emptyStow = nullptr;
@@ -200,7 +172,6 @@ private:
     bool m_viewOnOpen = false;
     PagedList m_mainPage;
     PagedList m_projectPage;
-    bool m_resetting = false;
 };
 
 } // namespace crm::client

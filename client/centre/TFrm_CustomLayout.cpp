@@ -2,8 +2,9 @@
 // and the related-record tabs, their grids, menus and keys. Behaviour lives in TFrm_Custom.cpp.
 #include "client/centre/TFrm_Custom.h"
 
+#include "client/centre/CentreFilterBar.h"
+#include "client/centre/CentreQuickFindBar.h"
 #include "client/centre/CentreTrees.h"
-#include "client/centre/QuickFind.h"
 #include "client/core/Helpers.h"
 #include "client/core/Names.h"
 #include "client/core/RecordKinds.h"
@@ -14,22 +15,12 @@
 #include "common/ui/GridColumns.h"
 
 #include <QAction>
-#include <QButtonGroup>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDateEdit>
-#include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -167,7 +158,10 @@ void TFrm_Custom::buildLayout()
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    outer->addWidget(buildTopBar());
+    const SessionContext& session = m_host.session();
+    m_quickBar = new centre::CentreQuickFindBar(
+        session.right(8) || session.roleName == QStringLiteral("超级管理员"), this);
+    outer->addWidget(m_quickBar);
     m_split = new QSplitter(Qt::Horizontal, this);
     outer->addWidget(m_split, 1);
 
@@ -205,46 +199,8 @@ void TFrm_Custom::buildLayout()
     auto* mineLayout = new QVBoxLayout(mine);
     mineLayout->setContentsMargins(0, 0, 0, 0);
 
-    auto* filter = new QWidget(mine);
-    filter->setObjectName(QStringLiteral("Panel_Filter"));
-    auto* filterLayout = new QHBoxLayout(filter);
-    filterLayout->setContentsMargins(4, 2, 4, 2);
-    const auto radios = [&](const QString& name, const QStringList& items) {
-        auto* group = new QButtonGroup(this);
-        group->setObjectName(name);
-        auto* box = new QWidget(filter);
-        box->setObjectName(name + QStringLiteral("_Box"));
-        auto* l = new QHBoxLayout(box);
-        l->setContentsMargins(0, 0, 0, 0);
-        for (int i = 0; i < items.size(); ++i) {
-            auto* r = new QRadioButton(items[i], box);
-            r->setObjectName(name + QStringLiteral("_") + QString::number(i));
-            group->addButton(r, i);
-            l->addWidget(r);
-        }
-        group->button(0)->setChecked(true);
-        filterLayout->addWidget(box);
-        return group;
-    };
-    m_ownerGroup = radios(QStringLiteral("RadioGroup2"),
-                          {QStringLiteral("所有"), QStringLiteral("个人"), QStringLiteral("共享")});
-    filterLayout->addSpacing(12);
-    m_reviewGroup =
-        radios(QStringLiteral("RadioGroup1"), {QStringLiteral("所有"), QStringLiteral("已审核"),
-                                               QStringLiteral("未审核"), QStringLiteral("驳回")});
-    filterLayout->addSpacing(12);
-    filterLayout->addWidget(new QLabel(QStringLiteral("客户类型"), filter));
-    m_custType = new QComboBox(filter);
-    m_custType->setObjectName(QStringLiteral("Combo_Custtype"));
-    m_custType->setMinimumWidth(120);
-    filterLayout->addWidget(m_custType);
-    m_selectAll = new QCheckBox(QStringLiteral("全选"), filter);
-    m_selectAll->setObjectName(QStringLiteral("Check_SelectAll"));
-    filterLayout->addWidget(m_selectAll);
-    filterLayout->addStretch();
-    mineLayout->addWidget(filter);
-    m_filterBar = filter;
-    mineLayout->addWidget(buildStringFilter(mine));
+    m_filters = new centre::CentreFilterBar(session, mine);
+    mineLayout->addWidget(m_filters);
 
     m_grid = new ui::DataGrid(mine);
     m_grid->setObjectName(QStringLiteral("Grid_Cust"));
@@ -279,10 +235,23 @@ void TFrm_Custom::buildLayout()
     connect(m_pageCust, &QTabWidget::currentChanged, this,
             [this](int index) { m_pageContact->setVisible(index == 0); });
 
-    connect(m_ownerGroup, &QButtonGroup::idClicked, this, [this] { filterChosen(0); });
-    connect(m_reviewGroup, &QButtonGroup::idClicked, this, [this] { filterChosen(1); });
-    connect(m_custType, &QComboBox::currentIndexChanged, this, [this] { filterChosen(2); });
-    connect(m_selectAll, &QCheckBox::toggled, this, [this](bool on) {
+    connect(m_quickBar, &centre::CentreQuickFindBar::paneToggleClicked, this, [this] {
+        QList<int> sizes = m_split->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        const int pane = sizes.value(0) > 0 ? 0 : kTreePaneWidth;
+        m_split->setSizes({pane, std::max(0, total - pane)});
+    });
+    connect(m_quickBar, &centre::CentreQuickFindBar::findRequested, this, [this] { quickFind(); });
+    connect(m_quickBar, &centre::CentreQuickFindBar::dailyViewClicked, this,
+            &TFrm_Custom::setDailyView);
+    connect(m_quickBar, &centre::CentreQuickFindBar::dayChanged, this, &TFrm_Custom::showDailyView);
+    connect(m_quickBar, &centre::CentreQuickFindBar::poolViewClicked, this,
+            &TFrm_Custom::setPoolView);
+    connect(m_filters, &centre::CentreFilterBar::choiceChanged, this,
+            [this] { applyFilter(m_filters->filterExpression()); });
+    connect(m_filters, &centre::CentreFilterBar::textFilterChanged, this,
+            [this] { applyFilter(m_filters->textFilterExpression()); });
+    connect(m_filters, &centre::CentreFilterBar::selectAllToggled, this, [this](bool on) {
         if (on)
             m_grid->selectAll();
         else
@@ -468,112 +437,6 @@ void TFrm_Custom::buildMenus()
             add(menu, n);
         m_contactGrid->setContextMenu(menu);
     }
-}
-
-QWidget* TFrm_Custom::buildTopBar()
-{
-    m_topBar = new QWidget(this);
-    m_topBar->setObjectName(QStringLiteral("Panel_QuickFind"));
-    m_topBar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    auto* l = new QHBoxLayout(m_topBar);
-    l->setContentsMargins(4, 2, 4, 2);
-
-    m_paneToggle = new QToolButton(m_topBar);
-    m_paneToggle->setObjectName(QStringLiteral("SpeedButton1"));
-    m_paneToggle->setText(QStringLiteral("◧"));
-    m_paneToggle->setToolTip(QStringLiteral("显示/隐藏下面树形查询框"));
-    connect(m_paneToggle, &QToolButton::clicked, this, [this] {
-        QList<int> sizes = m_split->sizes();
-        const int total = sizes.value(0) + sizes.value(1);
-        const int pane = sizes.value(0) > 0 ? 0 : kTreePaneWidth;
-        m_split->setSizes({pane, std::max(0, total - pane)});
-    });
-    l->addWidget(m_paneToggle);
-
-    m_awoke = new QCheckBox(QStringLiteral("每日提醒"), m_topBar);
-    m_awoke->setObjectName(QStringLiteral("CB_Awoke"));
-    l->addWidget(m_awoke);
-    m_awokeDate = new QDateEdit(m_topBar);
-    m_awokeDate->setObjectName(QStringLiteral("D_Awokedate"));
-    m_awokeDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    m_awokeDate->setCalendarPopup(true);
-    m_awokeDate->hide();
-    l->addWidget(m_awokeDate);
-    connect(m_awoke, &QCheckBox::clicked, this, &TFrm_Custom::setDailyView);
-    connect(m_awokeDate, &QDateEdit::dateChanged, this, [this](const QDate& day) {
-        if (m_awoke->isChecked())
-            showDailyView(day);
-    });
-
-    m_repeat = new QCheckBox(QStringLiteral("查看重复客户库"), m_topBar);
-    m_repeat->setObjectName(QStringLiteral("Check_Repeat"));
-    const SessionContext& s = m_host.session();
-    m_repeat->setVisible(s.right(8) || s.roleName == QStringLiteral("超级管理员"));
-    connect(m_repeat, &QCheckBox::clicked, this, &TFrm_Custom::setPoolView);
-    l->addWidget(m_repeat);
-    l->addSpacing(12);
-
-    m_option = new QComboBox(m_topBar);
-    m_option->setObjectName(QStringLiteral("Combo_Type"));
-    for (const centre::QuickFindOption& o : centre::quickFindOptions())
-        m_option->addItem(o.caption);
-    m_option->setCurrentIndex(centre::kQuickFindCompany);
-    // A heading only groups the options: choosing it chooses the option after it.
-    connect(m_option, &QComboBox::activated, this, [this](int index) {
-        if (index >= 0 && centre::quickFindOptions().value(index).heading)
-            m_option->setCurrentIndex(index + 1);
-    });
-    l->addWidget(m_option);
-    l->addWidget(new QLabel(QStringLiteral("包含"), m_topBar));
-    m_key = new QLineEdit(m_topBar);
-    m_key->setObjectName(QStringLiteral("Edit_Key"));
-    m_key->setMinimumWidth(180);
-    connect(m_key, &QLineEdit::returnPressed, this, [this] { quickFind(); });
-    l->addWidget(m_key);
-    m_find = new QPushButton(QStringLiteral("查找"), m_topBar);
-    m_find->setObjectName(QStringLiteral("Btn_S_Cust"));
-    m_find->setToolTip(QStringLiteral("快速查找"));
-    m_find->setAutoDefault(false);
-    connect(m_find, &QPushButton::clicked, this, [this] { quickFind(); });
-    l->addWidget(m_find);
-    l->addStretch();
-    return m_topBar;
-}
-
-QWidget* TFrm_Custom::buildStringFilter(QWidget* parent)
-{
-    m_stringBar = new QWidget(parent);
-    m_stringBar->setObjectName(QStringLiteral("Panel_StringFilter"));
-    auto* l = new QHBoxLayout(m_stringBar);
-    l->setContentsMargins(4, 2, 4, 2);
-    m_fuzzy = new QCheckBox(QStringLiteral("模糊筛选"), m_stringBar);
-    m_fuzzy->setObjectName(QStringLiteral("CheckBox1"));
-    m_filterText = new QLineEdit(m_stringBar);
-    m_filterText->setObjectName(QStringLiteral("Edit_Filter"));
-    m_filterText->setToolTip(
-        QStringLiteral("可以输入客户名称、地址、电话、传真、EMAIL、网址等筛选客户"));
-    m_filterText->setMinimumWidth(240);
-    m_filterText->setEnabled(false);
-    m_filterButton = new QPushButton(QStringLiteral("筛选(&F)"), m_stringBar);
-    m_filterButton->setObjectName(QStringLiteral("BitBtn_Filter"));
-    m_filterButton->setEnabled(false);
-    m_filterButton->setAutoDefault(false);
-    l->addWidget(m_fuzzy);
-    l->addWidget(m_filterText);
-    l->addWidget(m_filterButton);
-    l->addStretch();
-    connect(m_fuzzy, &QCheckBox::toggled, this, [this](bool on) {
-        m_filterText->setEnabled(on);
-        m_filterButton->setEnabled(on);
-        if (!on) {
-            m_filterText->clear();
-            applyStringFilter();
-        }
-    });
-    connect(m_filterButton, &QPushButton::clicked, this, &TFrm_Custom::applyStringFilter);
-    connect(m_filterText, &QLineEdit::returnPressed, this, &TFrm_Custom::applyStringFilter);
-    m_stringBar->hide();
-    return m_stringBar;
 }
 
 void TFrm_Custom::applyRightsToTabs()
