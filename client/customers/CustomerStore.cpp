@@ -183,15 +183,38 @@ qint64 addCustomer(db::Connection& conn, const AddRequest& r)
     return code;
 }
 
+Whereabouts whereabouts(db::Connection& conn, qint64 id, qint64 code)
+{
+    if (id == 0)
+        return exists(conn, QStringLiteral("select CustCode from Custom where CustCode=%1")
+                                .arg(sql::num(code)))
+                   ? Whereabouts::Here
+                   : Whereabouts::Gone;
+    const QVariant now = conn.scalar(
+        QStringLiteral("select CustCode from Custom where CustID=%1").arg(sql::num(id)));
+    if (now.isNull())
+        return Whereabouts::Gone;
+    return now.toLongLong() == code ? Whereabouts::Here : Whereabouts::Renumbered;
+}
+
 EditResult editCustomer(db::Connection& conn, const EditRequest& r)
 {
     db::Transaction t(conn);
     QVariantMap current;
     {
+        // Found by its identity, so that a code changed meanwhile is not taken for a deletion.
+        // PostgreSQL: locked until the commit, so that a second save of the same row waits and
+        // then compares with this one's values (a plain read would see the row as it was before
+        // either save). SQLite's writers already take turns (begin immediate).
+        const QString where = r.id != 0 ? QStringLiteral("CustID=%1").arg(sql::num(r.id))
+                                        : QStringLiteral("CustCode=%1").arg(sql::num(r.code));
         QSqlQuery q = conn.query(
-            QStringLiteral("select * from Custom where CustCode=%1").arg(sql::num(r.code)));
+            QStringLiteral("select * from Custom where %1%2")
+                .arg(where, conn.isSqlite() ? QString() : QStringLiteral(" for update")));
         if (!q.next())
             return {EditOutcome::Gone, {}};
+        if (q.value(QStringLiteral("CustCode")).toLongLong() != r.code)
+            return {EditOutcome::CodeChanged, {}};
         const QSqlRecord rec = q.record();
         for (const QString& c : editorColumns())
             for (int i = 0; i < rec.count(); ++i)

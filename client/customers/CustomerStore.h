@@ -65,13 +65,15 @@ struct EditRequest
     QString folder;
     QString user;
     QDateTime now;
+    qint64 id = 0; // CustID as loaded; 0: the customer is known by its code only
 };
 
 enum class EditOutcome {
     Saved,
-    Conflict,  // a changed column was changed by someone else meanwhile; nothing written
-    CodeTaken, // the new code belongs to another customer
-    Gone,      // the customer is no longer there
+    Conflict,    // a changed column was changed by someone else meanwhile; nothing written
+    CodeTaken,   // the new code belongs to another customer
+    CodeChanged, // someone else gave the customer another code meanwhile; nothing written
+    Gone,        // the customer is no longer there
 };
 
 struct EditResult
@@ -81,10 +83,16 @@ struct EditResult
 };
 
 // Writes only the columns that differ from the loaded ones (plus the time of the change), so
-// an audit, a transfer or a share made meanwhile by someone else stays. A new code moves every
-// row that refers to the customer; a new name follows into its contacts, contact records and
-// branches. A log row records the change.
+// an audit, a transfer or a share made meanwhile by someone else stays. The row is locked for
+// the comparison, so of two saves of one column the later one sees the earlier. A new code
+// moves every row that refers to the customer; a new name follows into its contacts, contact
+// records and branches. A log row records the change.
 EditResult editCustomer(db::Connection& conn, const EditRequest& request);
+
+// Where the customer loaded under `code` is now, found by its CustID `id` (by the code alone
+// when id is 0): still there, under another code, or deleted.
+enum class Whereabouts { Here, Renumbered, Gone };
+Whereabouts whereabouts(db::Connection& conn, qint64 id, qint64 code);
 
 // Audit ("1") or reject ("3"); false when the customer is gone.
 bool setAuditState(db::Connection& conn, qint64 code, int state);

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QSqlQuery>
+#include <QThread>
+
+#include <memory>
+#include <mutex>
 
 using namespace crm;
 namespace cs = crm::client::customers;
@@ -207,6 +212,107 @@ TEST_P(CustomerStore, AnEditWritesOnlyWhatChangedAndSeesAConflict)
     EXPECT_EQ(clash.conflicts, QStringList{"Tel"});
     EXPECT_EQ(value("select Tel from Custom where CustCode=1"), "000");
     EXPECT_EQ(count("select count(*) from T_Event where F_CustCode=1"), 3);
+}
+
+// Two users save the same field from the same loaded row while a batch holds the row: the
+// first save wins, the second is told of the change instead of overwriting it.
+TEST_P(CustomerStore, TwoSavesOfOneFieldBehindAHeldRowLoseNothing)
+{
+    const qint64 code = add(values("甲公司"));
+    const QVariantMap seen = loaded(code);
+    db::Connection holder;
+    ASSERT_TRUE(holder.open(settings()));
+    auto hold = std::make_unique<db::Transaction>(holder);
+    holder.exec("update Custom set Reason=Reason where CustCode=" + sql::num(code));
+
+    std::mutex lock;
+    QMap<QString, cs::EditOutcome> outcomes; // by the telephone number saved
+    QStringList errors;
+    auto save = [&](const QString& tel) {
+        db::Connection c;
+        QString error;
+        if (!c.open(settings(), &error)) {
+            std::lock_guard<std::mutex> g(lock);
+            errors << error;
+            return;
+        }
+        QVariantMap mine = seen;
+        mine["Tel"] = tel;
+        try {
+            const cs::EditResult r =
+                cs::editCustomer(c, {code, code, seen, mine, {}, "Admin", kNow});
+            std::lock_guard<std::mutex> g(lock);
+            outcomes[tel] = r.outcome;
+        } catch (const db::DbError& e) {
+            std::lock_guard<std::mutex> g(lock);
+            errors << e.message();
+        }
+    };
+    std::unique_ptr<QThread> a(QThread::create(save, QString("111"))),
+        b(QThread::create(save, QString("222")));
+    a->start();
+    b->start();
+    // Both editors are past their reads and wait for the row (SQLite: for the write lock,
+    // which cannot be watched; they queue behind the holder either way).
+    QElapsedTimer waited;
+    waited.start();
+    bool bothWaiting = true;
+    if (engine() == db::Engine::PostgreSQL) {
+        const auto waiters = [&] {
+            return count("select count(*) from pg_stat_activity where "
+                         "datname=current_database() and wait_event_type='Lock'");
+        };
+        while (waiters() < 2 && waited.elapsed() < 10000)
+            QThread::msleep(20);
+        bothWaiting = waiters() == 2;
+    } else {
+        QThread::msleep(300);
+    }
+    hold->rollback();
+    a->wait();
+    b->wait();
+    EXPECT_TRUE(bothWaiting);
+
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    ASSERT_EQ(outcomes.size(), 2);
+    const QList<cs::EditOutcome> got = outcomes.values();
+    EXPECT_EQ(got.count(cs::EditOutcome::Saved), 1);
+    EXPECT_EQ(got.count(cs::EditOutcome::Conflict), 1);
+    const QString winner = outcomes.key(cs::EditOutcome::Saved);
+    EXPECT_EQ(value("select Tel from Custom where CustCode=" + sql::num(code)), winner);
+    EXPECT_EQ(count("select count(*) from T_Event where F_CustCode=" + sql::num(code)), 2);
+}
+
+// A customer found by its identity: another user's new code is told apart from a deletion.
+TEST_P(CustomerStore, AnEditKnowsACodeChangedMeanwhileFromADeletion)
+{
+    const qint64 code = add(values("甲公司"));
+    const qint64 id =
+        conn().scalar("select CustID from Custom where CustCode=" + sql::num(code)).toLongLong();
+    const QVariantMap seen = loaded(code);
+    QVariantMap mine = seen;
+    mine["Tel"] = "123";
+    EXPECT_EQ(cs::whereabouts(conn(), id, code), cs::Whereabouts::Here);
+    EXPECT_EQ(cs::whereabouts(conn(), 0, code), cs::Whereabouts::Here);
+
+    conn().exec("update Custom set CustCode=90 where CustCode=" + sql::num(code));
+    EXPECT_EQ(cs::whereabouts(conn(), id, code), cs::Whereabouts::Renumbered);
+    cs::EditRequest r{code, code, seen, mine, {}, "Admin", kNow};
+    r.id = id;
+    EXPECT_EQ(cs::editCustomer(conn(), r).outcome, cs::EditOutcome::CodeChanged);
+    // Another customer now under the loaded code is not the one that was loaded.
+    const qint64 newcomer = add(values("乙公司"));
+    conn().exec("update Custom set CustCode=" + sql::num(code) +
+                " where CustCode=" + sql::num(newcomer));
+    EXPECT_EQ(cs::whereabouts(conn(), id, code), cs::Whereabouts::Renumbered);
+    EXPECT_EQ(cs::editCustomer(conn(), r).outcome, cs::EditOutcome::CodeChanged);
+    EXPECT_EQ(value("select Tel from Custom where CustCode=90"), "");
+    EXPECT_EQ(value("select Tel from Custom where CustCode=" + sql::num(code)), "");
+
+    conn().exec("delete from Custom where CustCode=90");
+    EXPECT_EQ(cs::whereabouts(conn(), id, code), cs::Whereabouts::Gone);
+    EXPECT_EQ(cs::editCustomer(conn(), r).outcome, cs::EditOutcome::Gone);
+    EXPECT_EQ(count("select count(*) from T_Event"), 2); // the two adds' rows only
 }
 
 TEST_P(CustomerStore, RenameAndCodeChangeCarryTheirReferences)
