@@ -11,6 +11,7 @@
 #include "client/customers/CustomerBindings.h"
 #include "common/Clock.h"
 #include "common/SqlText.h"
+#include "common/db/DbError.h"
 #include "common/ui/Ports.h"
 
 #include <QAction>
@@ -59,6 +60,38 @@ void fillFromQuery(db::Connection& conn, QComboBox& combo, const QString& sqlTex
     combo.setCurrentIndex(combo.findText(keep));
     if (combo.isEditable() || combo.currentIndex() < 0)
         combo.setEditText(keep);
+}
+
+// A save that failed in the database: the editor's own message, with what the database said
+// behind the box's details button.
+void saveFailed(const QString& text, const std::exception& error, QWidget* parent)
+{
+    ui::MessageRequest r;
+    r.parent = parent;
+    r.text = text;
+    const auto* dbError = dynamic_cast<const db::DbError*>(&error);
+    r.detail = dbError ? dbError->message() : QString::fromLocal8Bit(error.what());
+    ui::messages().show(r);
+}
+
+const QString kRenumbered =
+    QStringLiteral("该客户编号已被其他用户修改，你的修改没有保存。请关闭后重新打开该客户。");
+const QString kGone = QStringLiteral("该客户已不存在，不能保存");
+
+// A time of day as the list holds it. A row read again after a save comes through the Qt
+// driver, which gives PostgreSQL's time columns as QTime; the list keeps those as
+// "hh:mm:ss.zzz", which the form binder does not read.
+QTime timeOfDay(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QTime)
+        return v.toTime();
+    const QString text = v.toString().trimmed();
+    for (const char* format : {"hh:mm:ss.zzz", "hh:mm:ss", "hh:mm"}) {
+        const QTime t = QTime::fromString(text, QString::fromLatin1(format));
+        if (t.isValid())
+            return t;
+    }
+    return {};
 }
 
 void setComboText(QComboBox* combo, const QString& text)
@@ -330,6 +363,7 @@ void TFrm_AddCust::newRecord(bool keepPlace)
     setKind(!exhibitors || exhibitors->isChecked() ? 0 : 1);
     m_code->setText(QString::number(customers::previewCode(m_conn)));
     m_loadedCode = 0;
+    m_loadedId = 0;
     m_loaded.clear();
     setEditing(true);
     announceCustomer();
@@ -340,11 +374,19 @@ void TFrm_AddCust::loadCurrent()
     if (!m_cust.isOpen() || m_cust.isEmpty())
         return;
     m_binder->load(m_cust);
+    for (const auto& [control, column] :
+         {std::pair{"E_Time", "F_Time"}, std::pair{"E_Time1", "F_Time1"}}) {
+        const QTime t = timeOfDay(m_cust.field(QString::fromLatin1(column)));
+        child<QTimeEdit>(control)->setTime(t.isValid() ? t : QTime(0, 0));
+    }
     // Memos are shown as stored, not trimmed.
     m_exhibitName->setPlainText(m_cust.fieldText(QStringLiteral("F_ExhibitName")));
     m_introduce->setPlainText(m_cust.fieldText(QStringLiteral("Introduce")));
     m_mem->setPlainText(m_cust.fieldText(QStringLiteral("F_Mem")));
     m_loadedCode = m_cust.field(QStringLiteral("CustCode")).toLongLong();
+    m_loadedId = m_cust.hasField(QStringLiteral("CustID"))
+                     ? m_cust.field(QStringLiteral("CustID")).toLongLong()
+                     : 0;
     m_code->setText(QString::number(m_loadedCode));
     m_loadedCompany = m_cust.fieldText(QStringLiteral("Company"));
     m_category = m_cust.fieldText(QStringLiteral("Category")).trimmed();
@@ -429,6 +471,9 @@ void TFrm_AddCust::cancelEdit()
         close();
         return;
     }
+    // The list may hold older values than the row (a save refused for a change made
+    // meanwhile): what is shown again is what is stored.
+    rereadLoaded();
     setEditing(false);
     loadCurrent();
 }
@@ -489,6 +534,9 @@ bool TFrm_AddCust::checkBeforeSave()
         project->setFocus();
         return false;
     }
+    // Before the duplicate checks: a customer renumbered meanwhile would clash with itself.
+    if (!m_adding && !stillThere())
+        return false;
     const QVariantMap values = collect();
     const customers::Refusal refusal =
         customers::checkUnique(m_conn, values, m_adding ? 0 : m_loadedCode, m_adding);
@@ -581,11 +629,12 @@ void TFrm_AddCust::saveChanges()
     child<QTimeEdit>("E_Time1")->setTime(now.time());
     customers::EditRequest r{m_loadedCode,          newCode,    m_loaded, collect(),
                              m_stow->currentText(), s.userName, now};
+    r.id = m_loadedId;
     customers::EditResult result;
     try {
         result = customers::editCustomer(m_conn, r);
-    } catch (const std::exception&) {
-        plain(QStringLiteral("编辑客户保存失败"), this);
+    } catch (const std::exception& e) {
+        saveFailed(QStringLiteral("编辑客户保存失败"), e, this);
         refreshRow(m_loadedCode);
         return;
     }
@@ -600,8 +649,11 @@ void TFrm_AddCust::saveChanges()
                 .arg(result.conflicts.join(QStringLiteral("、"))),
             this);
         return;
+    case customers::EditOutcome::CodeChanged:
+        plain(kRenumbered, this);
+        return;
     case customers::EditOutcome::Gone:
-        plain(QStringLiteral("该客户已不存在，不能保存"), this);
+        plain(kGone, this);
         return;
     case customers::EditOutcome::Saved:
         break;
@@ -632,6 +684,38 @@ void TFrm_AddCust::refreshRow(qint64 code)
     } catch (const std::exception&) {
         // The list is re-read by its next refresh; the customer itself is stored.
     }
+}
+
+void TFrm_AddCust::rereadLoaded()
+{
+    if (!m_cust.isOpen() || m_loadedCode == 0)
+        return;
+    if (m_loadedId == 0) {
+        refreshRow(m_loadedCode);
+        return;
+    }
+    try {
+        if (m_cust.state() != db::Dataset::State::Browse)
+            m_cust.cancel();
+        m_cust.refreshRow(QStringLiteral("CustID"), m_loadedId);
+    } catch (const std::exception&) {
+        // The list is re-read by its next refresh.
+    }
+}
+
+bool TFrm_AddCust::stillThere()
+{
+    switch (customers::whereabouts(m_conn, m_loadedId, m_loadedCode)) {
+    case customers::Whereabouts::Here:
+        return true;
+    case customers::Whereabouts::Renumbered:
+        plain(kRenumbered, this);
+        return false;
+    case customers::Whereabouts::Gone:
+        plain(kGone, this);
+        return false;
+    }
+    return false;
 }
 
 void TFrm_AddCust::review(bool approve)

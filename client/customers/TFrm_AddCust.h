@@ -89,6 +89,10 @@ private:
     void saveNew();
     void saveChanges();
     void refreshRow(qint64 code);
+    // The loaded customer's list row read again from the database, by its identity.
+    void rereadLoaded();
+    // Tells the user when the loaded customer has another code now or is gone; true when not.
+    bool stillThere();
     void finishAdd();
     void review(bool approve);
     void move(bool forward);
@@ -120,6 +124,7 @@ private:
     std::unique_ptr<ui::FormBinder> m_binder;
 
     qint64 m_loadedCode = 0;
+    qint64 m_loadedId = 0; // CustID: the customer's identity, whatever its code becomes
     QString m_loadedCompany;
     QString m_loadedCategory;
     QString m_category; // code behind Edit_Category

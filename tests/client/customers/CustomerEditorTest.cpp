@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimeEdit>
 
 using namespace crm;
 using namespace crm::client;
@@ -226,6 +227,117 @@ TEST_P(CustomerEditor, AnEditSeesAChangeMadeMeanwhileAndKeepsOthersWork)
     // The list row was read again: it shows the other user's work as well.
     EXPECT_EQ(cust().fieldText("Tel"), "020-9");
     EXPECT_TRUE(child<QCheckBox>(*w, "Check_Flag")->isChecked());
+}
+
+TEST_P(CustomerEditor, AfterAConflictCancelShowsTheStoredRowAndTheNextSaveGoesThrough)
+{
+    addOne("甲公司", "010-1");
+    ASSERT_TRUE(cust().locate("CustCode", 1));
+    auto w = editor(TFrm_AddCust::Edit);
+    db::Connection other;
+    ASSERT_TRUE(other.open(settings()));
+    other.exec("update Custom set Tel='020-9', Fax='050-5' where CustCode=1");
+
+    type(*w, "Edit_tel", "030-3");
+    click(*w, "Btn_Save");
+    EXPECT_TRUE(ports.lastText().startsWith("该客户资料已被其他用户修改"))
+        << ports.lastText().toStdString();
+    click(*w, "Btn_Cancel");
+    EXPECT_FALSE(w->editing());
+    EXPECT_EQ(child<QLineEdit>(*w, "Edit_tel")->text(), "020-9");
+    EXPECT_EQ(child<QLineEdit>(*w, "Edit_Fax")->text(), "050-5");
+
+    click(*w, "Btn_Edit");
+    type(*w, "Edit_tel", "030-3");
+    ports.shown.clear();
+    click(*w, "Btn_Save");
+    EXPECT_TRUE(ports.shown.empty()) << ports.lastText().toStdString();
+    EXPECT_EQ(value("select Tel from Custom where CustCode=1"), "030-3");
+    EXPECT_EQ(value("select Fax from Custom where CustCode=1"), "050-5");
+}
+
+TEST_P(CustomerEditor, ACustomerRenumberedOrDeletedMeanwhileIsReportedAsSuch)
+{
+    const struct
+    {
+        const char* meanwhile; // %1: the code
+        QString message;
+    } cases[] = {
+        {"update Custom set CustCode=CustCode+100 where CustCode=%1",
+         "该客户编号已被其他用户修改，你的修改没有保存。请关闭后重新打开该客户。"},
+        {"delete from Custom where CustCode=%1", "该客户已不存在，不能保存"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.meanwhile);
+        ports.shown.clear();
+        const QString company = "公司" + QString::number(++n);
+        addOne(company, "010-" + QString::number(n));
+        const qint64 code =
+            value("select CustCode from Custom where Company=" + sql::q(company)).toLongLong();
+        ASSERT_TRUE(cust().locate("CustCode", code));
+        auto w = editor(TFrm_AddCust::Edit);
+        conn().exec(QString::fromLatin1(c.meanwhile).arg(sql::num(code)));
+        type(*w, "Edit_Fax", "040-4");
+        ports.shown.clear();
+        click(*w, "Btn_Save");
+        EXPECT_EQ(ports.lastText(), c.message);
+        EXPECT_EQ(ports.shown.size(), 1u);
+        EXPECT_TRUE(w->editing());
+        EXPECT_EQ(count("select count(*) from Custom where Fax='040-4'"), 0);
+    }
+}
+
+TEST_P(CustomerEditor, AFailedSaveShowsWhatTheDatabaseSaid)
+{
+    addOne("甲公司");
+    ASSERT_TRUE(cust().locate("CustCode", 1));
+    if (engine() == db::Engine::SQLite) {
+        for (const char* when : {"insert", "update"})
+            conn().exec(QString("create trigger no_%1 before %1 on Custom begin "
+                                "select raise(abort, '今天不能保存客户'); end")
+                            .arg(when));
+    } else {
+        conn().exec("create function no_writes() returns trigger language plpgsql as "
+                    "$$ begin raise exception '今天不能保存客户'; end $$");
+        conn().exec("create trigger no_writes before insert or update on Custom for each row "
+                    "execute function no_writes()");
+    }
+    auto w = editor(TFrm_AddCust::Edit);
+    type(*w, "Edit_Fax", "040-4");
+    ports.shown.clear();
+    click(*w, "Btn_Save");
+    ASSERT_EQ(ports.shown.size(), 1u);
+    EXPECT_EQ(ports.shown[0].text, "编辑客户保存失败");
+    EXPECT_TRUE(ports.shown[0].detail.contains("今天不能保存客户"))
+        << ports.shown[0].detail.toStdString();
+    EXPECT_TRUE(w->editing());
+
+    // Adding: the standard error box, whose text is the database's reason.
+    w = editor(TFrm_AddCust::Add);
+    type(*w, "Edit_Com", "乙公司");
+    ports.shown.clear();
+    click(*w, "Btn_Save");
+    ASSERT_EQ(ports.shown.size(), 1u);
+    EXPECT_TRUE(ports.shown[0].text.contains("今天不能保存客户"))
+        << ports.shown[0].text.toStdString();
+    EXPECT_EQ(count("select count(*) from Custom"), 1);
+}
+
+TEST_P(CustomerEditor, TheTimesShownAfterASaveAreTheSavedOnes)
+{
+    clock.set(QDateTime(QDate(2026, 3, 10), QTime(9, 15, 7)));
+    addOne("甲公司");
+    ASSERT_TRUE(cust().locate("CustCode", 1));
+    auto w = editor(TFrm_AddCust::Edit);
+    EXPECT_EQ(child<QTimeEdit>(*w, "E_Time")->time(), QTime(9, 15, 7));
+    clock.set(QDateTime(QDate(2026, 3, 10), QTime(11, 20, 33)));
+    type(*w, "Edit_Fax", "040-4");
+    click(*w, "Btn_Save");
+    EXPECT_TRUE(ports.shown.empty()) << ports.lastText().toStdString();
+    EXPECT_EQ(value("select F_Time1 from Custom where CustCode=1").left(8), "11:20:33");
+    EXPECT_EQ(child<QTimeEdit>(*w, "E_Time")->time(), QTime(9, 15, 7));
+    EXPECT_EQ(child<QTimeEdit>(*w, "E_Time1")->time(), QTime(11, 20, 33));
 }
 
 TEST_P(CustomerEditor, CodeChangeAndAuditFromTheWindow)
