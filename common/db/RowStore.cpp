@@ -252,6 +252,10 @@ void RowStore::setValue(int row, int c, const QVariant& v)
         case QMetaType::QDateTime:
             s = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
             break;
+        case QMetaType::QTime:
+            // PostgreSQL's time columns arrive as QTime; the text is the one SQLite stores.
+            s = v.toTime().toString(QStringLiteral("hh:mm:ss"));
+            break;
         default:
             s = v.toString();
         }

@@ -112,9 +112,13 @@ TEST_P(DatasetTest, TypedValuesComeBackTheSameOnBothEngines)
 
     conn().exec("update Custom set F_Time='07:08:09' where CustCode=1");
     Dataset times(&conn());
-    times.setSql("select F_Time from Custom where CustCode=1");
+    times.setSql("select CustCode, F_Time from Custom where CustCode=1");
     times.open();
     EXPECT_EQ(times.fieldText("F_Time"), "07:08:09");
+    // A row read again one at a time keeps the same text (PostgreSQL's driver gives a QTime).
+    conn().exec("update Custom set F_Time='10:11:12' where CustCode=1");
+    ASSERT_TRUE(times.refreshRow("CustCode", 1));
+    EXPECT_EQ(times.fieldText("F_Time"), "10:11:12");
 
     Dataset expr(&conn());
     expr.setSql("select max(CustCode)+1 as NextCode, count(*) as N from Custom");
