@@ -1,5 +1,6 @@
 #include "client/customers/CustomerStore.h"
 
+#include "client/customers/CustomerLog.h"
 #include "client/customers/DuplicateChecks.h"
 #include "common/SqlText.h"
 #include "common/db/KeyAllocator.h"
@@ -59,12 +60,6 @@ bool exists(db::Connection& conn, const QString& sqlText)
 {
     QSqlQuery q = conn.query(sqlText);
     return q.next();
-}
-
-void writeLog(db::Connection& conn, qint64 code, const QString& user, const QDateTime& now)
-{
-    conn.exec(QStringLiteral("insert into T_Event (F_CustCode, F_User, F_Date) values (%1, %2, %3)")
-                  .arg(sql::num(code), conn.literal(user), sql::dateTime(now)));
 }
 
 } // namespace
