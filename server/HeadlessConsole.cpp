@@ -237,6 +237,16 @@ void HeadlessConsole::runReleaseJob()
 
 int runHeadless(int argc, char** argv)
 {
+    // A stop signal that arrives while the console still connects waits in the pipe.
+    if (::pipe(g_signalPipe) != 0)
+        return 1;
+    struct sigaction action = {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+
     QCoreApplication app(argc, argv);
     app.setApplicationName(applicationTitle());
     // Under systemd the journal reads a priority from the start of each line.
@@ -262,14 +272,6 @@ int runHeadless(int argc, char** argv)
     }
 
     HeadlessConsole console(data.connection(), data.config(), folders.dataDir, log);
-    if (::pipe(g_signalPipe) != 0)
-        return 1;
-    struct sigaction action = {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
     QSocketNotifier stopper(g_signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&stopper, &QSocketNotifier::activated, &app, [&] {
         char c;

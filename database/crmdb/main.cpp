@@ -349,6 +349,16 @@ int runCopy(const QCommandLineParser& p)
         err() << QStringLiteral("行数不一致，复制已撤销，目标数据库没有改变") << Qt::endl;
         return 1;
     }
+    // The copied heartbeat and sessions describe the source at the moment of the copy: none
+    // of them runs on the target, and a console started on it would take them for a live one.
+    {
+        db::Connection target;
+        openOrThrow(target, to.settings);
+        db::Transaction t(target);
+        target.exec(QStringLiteral("delete from T_ServerHeartbeat"));
+        target.exec(QStringLiteral("delete from T_OnlineUsers"));
+        t.commit();
+    }
     out() << QStringLiteral("已从 %1 复制到 %2（%3 秒）")
                  .arg(from.settings.describe(), to.settings.describe(),
                       QString::number(timer.elapsed() / 1000.0, 'f', 1))
