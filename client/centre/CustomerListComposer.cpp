@@ -208,10 +208,21 @@ QString CustomerListComposer::compose(const ListClauses& clauses, const QString&
     return text;
 }
 
+namespace {
+
+// Unique in every customer list: rows of equal sort keys keep one order on both engines.
+const QString kListKey = QStringLiteral("CustCode");
+
+} // namespace
+
 QString CustomerListComposer::reordered(const QString& statement, const QString& order, int limit)
 {
-    return QStringLiteral("select * from (%1) t order by %2, CustCode limit %3")
-        .arg(statement, order, sql::num(qint64(limit)));
+    return db::PagedList::pageSql(statement, order, kListKey, limit);
+}
+
+db::PagedList CustomerListComposer::pagedList(int rows)
+{
+    return db::PagedList(rows, kListKey);
 }
 
 QString CustomerListComposer::root(CustomerList list, int limit) const

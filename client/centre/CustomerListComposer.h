@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/core/SessionContext.h"
+#include "common/db/PagedList.h"
 
 #include <QDate>
 #include <QString>
@@ -86,6 +87,8 @@ public:
     // The first limit rows of a composed statement (without limit) in another order: order is
     // a list of result columns with their directions; CustCode breaks ties.
     static QString reordered(const QString& statement, const QString& order, int limit);
+    // A list of composed statements read a page of rows at a time, re-ordered as reordered().
+    static db::PagedList pagedList(int rows);
 
     // The presets: the statement of each entry point for either list.
     QString root(CustomerList list, int limit = 0) const;

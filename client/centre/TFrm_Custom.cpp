@@ -76,7 +76,9 @@ int emptyFavourites(db::Connection& conn, const QString& folder, const QString& 
 
 TFrm_Custom::TFrm_Custom(WindowHost& host, QWidget* parent)
     : QWidget(parent), m_host(host), m_cust(host.data().dataset(QStringLiteral("Qry_Cust"))),
-      m_projectList(&host.data().connection())
+      m_projectList(&host.data().connection()),
+      m_mainPage(centre::CustomerListComposer::pagedList(kPageRows)),
+      m_projectPage(centre::CustomerListComposer::pagedList(kPageRows))
 {
     setObjectName(QStringLiteral("Frm_Custom"));
     setWindowTitle(QStringLiteral("客户信息"));
@@ -185,31 +187,6 @@ void TFrm_Custom::rebuildCustomerColumns()
     }
 }
 
-void TFrm_Custom::openList(db::Dataset& list, PagedList& page, const QString& sql)
-{
-    page.statement = sql.trimmed();
-    readPage(list, page);
-}
-
-void TFrm_Custom::readPage(db::Dataset& list, PagedList& page)
-{
-    const QString& text = page.statement;
-    list.close();
-    list.setSql(page.order.isEmpty()
-                    ? text + QStringLiteral(" limit %1").arg(kPageRows)
-                    : centre::CustomerListComposer::reordered(text, page.order, kPageRows));
-    list.open();
-    page.capped = false;
-    if (list.recordCount() >= kPageRows) {
-        // Whether the selection goes on past the page: one row looked up, none read.
-        page.capped = !m_host.data()
-                           .connection()
-                           .scalar(QStringLiteral("select 1 from (%1) t limit 1 offset %2")
-                                       .arg(text, QString::number(kPageRows)))
-                           .isNull();
-    }
-}
-
 void TFrm_Custom::sortMainList()
 {
     try {
@@ -223,20 +200,15 @@ void TFrm_Custom::sortMainList()
 void TFrm_Custom::syncMainOrder()
 {
     ui::ApplyGridSort(*m_grid, m_cust); // the page on the screen; refuses unknown fields
-    const QString order = ui::GridSortOrder(*m_grid);
-    if (order == m_mainPage.order)
-        return;
-    m_mainPage.order = order;
     // Sorted on the screen only, a page would show its own first rows, not the selection's:
     // the database sorts the whole selection and the page is read again.
-    if (m_mainPage.capped)
-        readPage(m_cust, m_mainPage);
+    m_mainPage.setOrder(m_cust, ui::GridSortOrder(*m_grid));
 }
 
 void TFrm_Custom::showCustomerLists(const QString& mainSql, const QString& projectSql)
 {
-    openList(m_cust, m_mainPage, mainSql);
-    openList(m_projectList, m_projectPage, projectSql);
+    m_mainPage.open(m_cust, mainSql);
+    m_projectPage.open(m_projectList, projectSql);
     m_grid->clearSelection();
     updateStatus();
 }
@@ -251,7 +223,7 @@ void TFrm_Custom::showRoot()
 
 void TFrm_Custom::refreshMain()
 {
-    readPage(m_cust, m_mainPage);
+    m_mainPage.refresh(m_cust);
     rebuildCustomerColumns();
     updateStatus();
 }
@@ -301,7 +273,7 @@ void TFrm_Custom::updateStatus()
     if (!panels)
         return;
     QString text = QStringLiteral("当前共有 %1 条客户记录").arg(m_cust.recordCount());
-    if (m_mainPage.capped)
+    if (m_mainPage.hasMore())
         text += QStringLiteral("（只显示前 %1 条，还有更多记录，请用查询缩小范围）").arg(kPageRows);
     panels->setPanelText(1, text);
     panels->setPanelText(2, QStringLiteral("当前选中 %1 条记录").arg(selectedCount()));
@@ -370,7 +342,7 @@ void TFrm_Custom::favouritesChanged()
 {
     showCustomerLists(centre::CustomerListComposer(m_host.session(), Clock::instance().today())
                           .favouritesNode(m_folder),
-                      m_projectPage.statement);
+                      m_projectPage.statement());
     ui::ShowMsg(QStringLiteral("客户退出收藏夹成功!"), ui::MsgInfo, this);
 }
 
@@ -535,9 +507,9 @@ void TFrm_Custom::setDailyView(bool on)
     }
     // Off: an empty list, whatever it showed before.
     try {
-        openList(m_cust, m_mainPage,
-                 centre::CustomerListComposer::selectHead(Clock::instance().today()) +
-                     QStringLiteral(" where 1=0"));
+        m_mainPage.open(m_cust,
+                        centre::CustomerListComposer::selectHead(Clock::instance().today()) +
+                            QStringLiteral(" where 1=0"));
     } catch (const std::exception& e) {
         showError(e, this);
     }
@@ -549,9 +521,9 @@ void TFrm_Custom::showDailyView(const QDate& day)
     if (!day.isValid())
         return;
     try {
-        openList(m_cust, m_mainPage,
-                 centre::CustomerListComposer(m_host.session(), Clock::instance().today())
-                     .dailyView(day));
+        m_mainPage.open(m_cust,
+                        centre::CustomerListComposer(m_host.session(), Clock::instance().today())
+                            .dailyView(day));
     } catch (const std::exception& e) {
         showError(e, this);
     }
@@ -563,10 +535,10 @@ void TFrm_Custom::setPoolView(bool on)
     m_quickBar->setPoolView(on);
     const centre::CustomerListComposer composer(m_host.session(), Clock::instance().today());
     try {
-        openList(m_cust, m_mainPage,
-                 on ? composer.poolView()
-                    : centre::CustomerListComposer::selectHead(Clock::instance().today()) +
-                          QStringLiteral(" where 1=0"));
+        m_mainPage.open(m_cust,
+                        on ? composer.poolView()
+                           : centre::CustomerListComposer::selectHead(Clock::instance().today()) +
+                                 QStringLiteral(" where 1=0"));
     } catch (const std::exception& e) {
         showError(e, this);
     }

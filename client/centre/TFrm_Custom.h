@@ -5,6 +5,7 @@
 #include "client/customers/GroupTree.h"
 #include "common/db/Connection.h"
 #include "common/db/Dataset.h"
+#include "common/db/PagedList.h"
 
 #include <QColor>
 #include <QMap>
@@ -82,7 +83,7 @@ public:
 
     bool viewOnOpen() const { return m_viewOnOpen; }
     db::Dataset& projectList() { return m_projectList; }
-    bool mainListCapped() const { return m_mainPage.capped; }
+    bool mainListCapped() const { return m_mainPage.hasMore(); }
 
     // The favourites folder the navigation tree stands on; empty hides the favourites commands.
     void setFavouritesFolder(const QString& folder);
@@ -131,16 +132,6 @@ private:
     QAction* hostAction(const QString& name) const;
     void runHostAction(const QString& name);
     void addDeleteKey(ui::DataGrid* grid, const QString& actionName);
-    // A list read a page at a time: its statement as composed, the order the column titles ask
-    // for (empty: the statement's own) and whether the selection goes on past the page.
-    struct PagedList
-    {
-        QString statement;
-        QString order;
-        bool capped = false;
-    };
-    void openList(db::Dataset& list, PagedList& page, const QString& sql);
-    void readPage(db::Dataset& list, PagedList& page);
     void sortMainList();
     void syncMainOrder();
     // A client-side filter of the main list (empty: none).
@@ -170,8 +161,8 @@ private:
     QMap<QString, QString> m_captions;
     QString m_folder;
     bool m_viewOnOpen = false;
-    PagedList m_mainPage;
-    PagedList m_projectPage;
+    db::PagedList m_mainPage;    // Qry_Cust
+    db::PagedList m_projectPage; // the project-group list
 };
 
 } // namespace crm::client

@@ -176,8 +176,8 @@ void TFrm_Custom::buildLayout()
     connect(m_trees, &centre::CentreTrees::listsRequested, this,
             [this](const QString& mainSql, const QString& projectSql) {
                 try {
-                    showCustomerLists(mainSql,
-                                      projectSql.isEmpty() ? m_projectPage.statement : projectSql);
+                    showCustomerLists(mainSql, projectSql.isEmpty() ? m_projectPage.statement()
+                                                                    : projectSql);
                 } catch (const std::exception& e) {
                     showError(e, this);
                 }

@@ -390,6 +390,13 @@ TEST_P(CustomerCentre, ReadsOnePageAndSaysWhenThereIsMore)
     window->refreshMain();
     EXPECT_TRUE(window->mainListCapped());
     EXPECT_TRUE(main->panelText(1).contains("还有更多记录"));
+    // So does 刷新 under a filter that shows only a few rows of the page (共享: 2 and 3).
+    window->findChild<QRadioButton*>("RadioGroup2_2")->click();
+    window->refreshMain();
+    EXPECT_EQ(cust().recordCount(), 2);
+    EXPECT_TRUE(window->mainListCapped());
+    EXPECT_TRUE(main->panelText(1).contains("还有更多记录"));
+    window->findChild<QRadioButton*>("RadioGroup2_0")->click();
     // A title sort orders the whole selection, not just the page read.
     ui::DataGrid* grid = window->customerGrid();
     const int codeColumn = grid->columnOfField("CustCode");

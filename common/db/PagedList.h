@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QString>
+
+namespace crm::db {
+
+class Dataset;
+
+// The statements of one page, plain text: built without a connection, so that they can be
+// handed to whichever connection reads them.
+struct PageQuery
+{
+    QString page; // the page's rows
+    QString more; // looks one row past the page: a row means the selection goes on
+    int rows = 0; // a full page's rows
+};
+
+// A selection read a page at a time, for lists that may hold more rows than anybody reads:
+// the first rows of a statement in its own order, or in another order over the whole
+// selection (the database sorts, the page shows the selection's first rows, not the page's),
+// and whether the selection goes on past the page. Statements are complete texts: values
+// quoted through the quoting helpers, no :Name parameters, no limit; a page's statement is
+// built in one pass, so nothing in a value is read as a marker, a limit or an order.
+//
+// Building the statements (query(), pageSql(), moreSql()) is kept apart from reading them
+// (readPage()): a page can be read on another connection without this object.
+class PagedList
+{
+public:
+    // rows: a full page's rows. tieBreak: a column unique in the selection that orders rows
+    // of equal sort keys, so that a re-ordered page is the same page every time.
+    PagedList(int rows, QString tieBreak);
+
+    // A new selection (trimmed); the chosen order stays. Reads the page; throws DbError.
+    void open(Dataset& list, const QString& statement);
+    // The same statement in the same order again (刷新).
+    void refresh(Dataset& list);
+    // The order to show the selection in: result columns with directions, as the dataset's
+    // sort takes them ("Company desc, F_Days nulls last"); empty: the statement's own. A new
+    // order reads the page again only when the selection goes on past it: a selection read
+    // whole is sorted on the screen. Returns whether the page was read.
+    bool setOrder(Dataset& list, const QString& order);
+
+    const QString& statement() const { return m_statement; }
+    const QString& order() const { return m_order; }
+    const QString& tieBreak() const { return m_tieBreak; }
+    int pageRows() const { return m_rows; }
+    // The last page read was full and the selection has more rows.
+    bool hasMore() const { return m_hasMore; }
+
+    PageQuery query() const;
+
+    // statement limited to rows, or with order: the whole selection sorted by order, then
+    // tieBreak, limited to rows.
+    static QString pageSql(const QString& statement, const QString& order, const QString& tieBreak,
+                           int rows);
+    // A row when statement has more than rows rows; none read.
+    static QString moreSql(const QString& statement, int rows);
+
+private:
+    int m_rows;
+    QString m_tieBreak;
+    QString m_statement;
+    QString m_order;
+    bool m_hasMore = false;
+};
+
+// Reads the page into list (closed first, opened on its own connection) and tells whether the
+// selection goes on. A client-side filter of the list does not count: a page is full when
+// the database gave a full page. Throws DbError; list then stays closed.
+bool readPage(Dataset& list, const PageQuery& query);
+
+} // namespace crm::db
