@@ -11,6 +11,7 @@
 #include "client/core/TFrm_Data.h"
 #include "client/core/WindowHost.h"
 #include "client/customers/BranchStore.h"
+#include "client/customers/FolderStore.h"
 #include "common/Clock.h"
 #include "common/SqlText.h"
 #include "common/ui/DataGrid.h"
@@ -25,54 +26,6 @@
 #include <stdexcept>
 
 namespace crm::client {
-
-namespace centre {
-
-namespace {
-
-QString codeList(const std::vector<qint64>& codes)
-{
-    QStringList parts;
-    for (const qint64 c : codes)
-        parts << sql::q(QString::number(c));
-    return parts.join(QLatin1Char(','));
-}
-
-int count(db::Connection& conn, const QString& where)
-{
-    return conn.scalar(QStringLiteral("select count(*) from T_CltStow where ") + where).toInt();
-}
-
-} // namespace
-
-int removeFromFavourites(db::Connection& conn, const std::vector<qint64>& custCodes,
-                         const QString& folder, const QString& user)
-{
-    if (custCodes.empty() || folder.isEmpty())
-        return 0;
-    const QString where = QStringLiteral("F_CltCode in (%1) and F_Stow=%2 and F_User=%3")
-                              .arg(codeList(custCodes), sql::q(folder), sql::q(user));
-    db::Transaction transaction(conn);
-    const int n = count(conn, where);
-    conn.exec(QStringLiteral("delete from T_CltStow where ") + where);
-    transaction.commit();
-    return n;
-}
-
-int emptyFavourites(db::Connection& conn, const QString& folder, const QString& user)
-{
-    if (folder.isEmpty())
-        return 0;
-    const QString where =
-        QStringLiteral("F_Stow=%1 and F_User=%2").arg(sql::q(folder), sql::q(user));
-    db::Transaction transaction(conn);
-    const int n = count(conn, where);
-    conn.exec(QStringLiteral("delete from T_CltStow where ") + where);
-    transaction.commit();
-    return n;
-}
-
-} // namespace centre
 
 TFrm_Custom::TFrm_Custom(WindowHost& host, QWidget* parent)
     : QWidget(parent), m_host(host), m_cust(host.data().dataset(QStringLiteral("Qry_Cust"))),
@@ -326,8 +279,8 @@ void TFrm_Custom::removeSelectedFromFavourites()
     if (codes.empty())
         codes.push_back(m_cust.field(QStringLiteral("CustCode")).toLongLong());
     try {
-        const int n = centre::removeFromFavourites(m_host.data().connection(), codes, m_folder,
-                                                   m_host.session().userName);
+        const int n = favourites::removeCustomers(m_host.data().connection(), codes, m_folder,
+                                                  m_host.session().userName);
         if (n == 0) {
             ui::ShowMsg(QStringLiteral("选中的客户不在收藏夹中。"), ui::MsgWarning, this);
             return;
@@ -356,7 +309,7 @@ void TFrm_Custom::emptyFavouritesFolder()
                        QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
         return;
     try {
-        const int n = centre::emptyFavourites(m_host.data().connection(), m_folder,
+        const int n = favourites::emptyFolder(m_host.data().connection(), m_folder,
                                               m_host.session().userName);
         if (n == 0) {
             ui::ShowMsg(QStringLiteral("收藏夹中没有客户。"), ui::MsgWarning, this);

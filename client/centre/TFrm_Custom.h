@@ -3,15 +3,12 @@
 #include "client/centre/TFrm_S_Cust.h"
 #include "client/core/CustomerViews.h"
 #include "client/customers/GroupTree.h"
-#include "common/db/Connection.h"
 #include "common/db/Dataset.h"
 #include "common/db/PagedList.h"
 
 #include <QColor>
 #include <QMap>
 #include <QWidget>
-
-#include <vector>
 
 class QAction;
 class QMenu;
@@ -31,13 +28,6 @@ namespace centre {
 class CentreFilterBar;
 class CentreQuickFindBar;
 class CentreTrees;
-
-// The favourites writes of the centre, without widgets. Each is one transaction and
-// returns the number of rows it changed, so that a window reports success only when there was
-// something to change.
-int removeFromFavourites(db::Connection& conn, const std::vector<qint64>& custCodes,
-                         const QString& folder, const QString& user);
-int emptyFavourites(db::Connection& conn, const QString& folder, const QString& user);
 
 } // namespace centre
 

@@ -153,6 +153,42 @@ QString deleteFolder(db::Connection& conn, qint64 id)
     return {};
 }
 
+namespace {
+
+// Deletes the memberships the condition names in one transaction; returns how many there were.
+int removeMemberships(db::Connection& conn, const QString& where)
+{
+    db::Transaction t(conn);
+    const int n =
+        conn.scalar(QStringLiteral("select count(*) from T_CltStow where ") + where).toInt();
+    conn.exec(QStringLiteral("delete from T_CltStow where ") + where);
+    t.commit();
+    return n;
+}
+
+} // namespace
+
+int removeCustomers(db::Connection& conn, const std::vector<qint64>& custCodes,
+                    const QString& folder, const QString& user)
+{
+    if (custCodes.empty() || folder.isEmpty())
+        return 0;
+    QStringList codes;
+    for (const qint64 c : custCodes)
+        codes << sql::q(QString::number(c));
+    return removeMemberships(conn,
+                             QStringLiteral("F_CltCode in (%1) and F_Stow=%2 and F_User=%3")
+                                 .arg(codes.join(QLatin1Char(',')), sql::q(folder), sql::q(user)));
+}
+
+int emptyFolder(db::Connection& conn, const QString& folder, const QString& user)
+{
+    if (folder.isEmpty())
+        return 0;
+    return removeMemberships(
+        conn, QStringLiteral("F_Stow=%1 and F_User=%2").arg(sql::q(folder), sql::q(user)));
+}
+
 QStringList userFolders(db::Connection& conn, const QString& user)
 {
     QStringList names;

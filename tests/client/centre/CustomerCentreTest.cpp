@@ -7,6 +7,7 @@
 #include "client/core/TFrm_Data.h"
 #include "client/customers/BranchStore.h"
 #include "client/customers/CustomersWindows.h"
+#include "client/customers/FolderStore.h"
 #include "client/main/TFrm_Main.h"
 #include "client/rights/ApplyRights.h"
 #include "common/SqlText.h"
@@ -450,8 +451,8 @@ TEST_P(CustomerCentre, HostileFolderNamesAreTextOnly)
     for (const QString& folder : folders) {
         conn().exec("delete from T_CltStow");
         conn().exec("insert into T_CltStow (F_CltCode, F_Stow, F_User) values (1, 'keep', '张三')");
-        EXPECT_EQ(centre::emptyFavourites(conn(), folder, "张三"), 0) << folder.toStdString();
-        EXPECT_EQ(centre::removeFromFavourites(conn(), {1}, folder, "张三"), 0);
+        EXPECT_EQ(favourites::emptyFolder(conn(), folder, "张三"), 0) << folder.toStdString();
+        EXPECT_EQ(favourites::removeCustomers(conn(), {1}, folder, "张三"), 0);
         EXPECT_EQ(scalar("select count(*) from T_CltStow"), 1) << folder.toStdString();
     }
 }
