@@ -158,6 +158,22 @@ TEST_P(CustomerCentre, FiltersExcludeEachOther)
     EXPECT_FALSE(shared->isChecked());
     EXPECT_EQ(codes(cust()), (QSet<int>{1}));
     EXPECT_EQ(window->rowColor(row(1)), QColor(Qt::red));
+
+    // A customer type resets both groups; 个人 resets the type; --所有类型-- lists them all.
+    auto* types = window->findChild<QComboBox*>("Combo_Custtype");
+    ASSERT_GE(types->count(), 2);
+    EXPECT_EQ(types->itemText(types->count() - 1), "--所有类型--");
+    conn().exec("update Custom set CustType=" + sql::q(types->itemText(0)) + " where CustCode=7");
+    window->refreshMain();
+    types->setCurrentIndex(0);
+    EXPECT_TRUE(window->findChild<QRadioButton*>("RadioGroup1_0")->isChecked());
+    EXPECT_EQ(codes(cust()), (QSet<int>{7}));
+    window->findChild<QRadioButton*>("RadioGroup2_1")->click();
+    EXPECT_EQ(types->currentIndex(), -1);
+    EXPECT_EQ(codes(cust()), (QSet<int>{1, 7}));
+    types->setCurrentIndex(types->count() - 1);
+    EXPECT_TRUE(window->findChild<QRadioButton*>("RadioGroup2_0")->isChecked());
+    EXPECT_EQ(codes(cust()), (QSet<int>{1, 2, 3, 7}));
 }
 
 TEST_P(CustomerCentre, FavouritesRemovalReportsOnlyWhatHappened)
