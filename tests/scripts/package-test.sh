@@ -158,7 +158,12 @@ after() {
             local out
             out=$($cmd --check-start 2>&1 || true)
             grep -q "配置文件: $XDG_CONFIG_HOME/veloran-crm/Config.ini" <<<"$out" ||
-              { echo "$out"; fail "$cmd does not use the XDG configuration"; } ;;
+              { echo "$out"; fail "$cmd does not use the XDG configuration"; }
+            # The first start says where the configuration and the data live.
+            if [ -z "${told:-}" ]; then
+              grep -q "保存在您自己的目录中" <<<"$out" || { echo "$out"; fail "the first start did not say where"; }
+              told=1
+            fi ;;
           ConnWizard)
             local status=0
             timeout 3 "$cmd" >/dev/null 2>&1 || status=$?
