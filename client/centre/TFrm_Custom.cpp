@@ -13,7 +13,6 @@
 #include "client/customers/BranchStore.h"
 #include "client/customers/FolderStore.h"
 #include "common/Clock.h"
-#include "common/SqlText.h"
 #include "common/ui/DataGrid.h"
 #include "common/ui/GridColumns.h"
 #include "common/ui/Ports.h"

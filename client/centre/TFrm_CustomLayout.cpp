@@ -10,7 +10,6 @@
 #include "client/core/RecordKinds.h"
 #include "client/core/TFrm_Data.h"
 #include "client/core/WindowHost.h"
-#include "common/SqlText.h"
 #include "common/ui/DataGrid.h"
 #include "common/ui/GridColumns.h"
 
