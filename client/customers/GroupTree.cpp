@@ -48,9 +48,13 @@ std::vector<ProjectEntry> loadGroupTree(db::Connection& conn, const GroupTreeSco
     std::vector<ProjectEntry> projects;
     {
         // Read to the end and closed before the next statement: one statement at a time.
-        QSqlQuery p = conn.query(QStringLiteral("select F_Name from T_Project where F_Name like "
-                                                "%1 order by F_ID")
-                                     .arg(sql::likeContains(scope.projectFilter)));
+        // The selection is a whole project-group name: 默认项目组 must not bring in
+        // 默认项目组二部 too.
+        const QString filter = scope.projectFilter.trimmed();
+        QSqlQuery p = conn.query(
+            QStringLiteral("select F_Name from T_Project%1 order by F_ID")
+                .arg(filter.isEmpty() ? QString()
+                                      : QStringLiteral(" where trim(F_Name)=") + sql::q(filter)));
         while (p.next())
             projects.push_back({p.value(0).toString().trimmed(), {}});
     }

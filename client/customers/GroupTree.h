@@ -22,7 +22,7 @@ int groupLevel(const QString& code);
 
 struct GroupTreeScope
 {
-    QString projectFilter;      // project groups whose name contains it; empty: all
+    QString projectFilter;      // the project group of that name only; empty: all
     bool allGroups = false;     // the super administrator sees every group
     QString operableCategories; // otherwise only these codes ("01,0102"; "00" for none)
 };

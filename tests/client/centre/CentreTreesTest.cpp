@@ -140,7 +140,6 @@ TEST_P(CentreTreesTest, CategoryDoubleClicksListTheNodesCustomersInScope)
         // The project group is matched whole: P二部's customer 7 is not P's.
         {true, "01-甲类", {1, 2, 3, 4}, {1, 2, 3, 4}},
         {true, project, {1, 2, 3, 4, 6}, {1, 2, 3, 4, 6}},
-        {true, project + "二部", {7}, {7}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.node.toStdString() + (c.super ? " super" : " clerk"));
@@ -152,6 +151,9 @@ TEST_P(CentreTreesTest, CategoryDoubleClicksListTheNodesCustomersInScope)
         EXPECT_EQ(rows(mainSql), c.main);
         EXPECT_EQ(rows(projectSql), c.project);
     }
+    // The tree shows the selected project group only: P二部, whose name begins with P's, is
+    // not offered to a user of P.
+    EXPECT_EQ(groupNode(project + "二部"), nullptr);
     // The operable categories limit the tree of a user who is not a super administrator.
     asClerk();
     EXPECT_EQ(groupNode("02-乙类"), nullptr);

@@ -279,10 +279,15 @@ TEST_P(Groups, TreeNestsByCodeWithinTheUsersScope)
     EXPECT_EQ(seen, (QStringList{"0102:-1", "020101:-1"}));
     EXPECT_TRUE(loadGroupTree(conn(), {{}, false, "00"})[0].groups.empty());
 
-    // The main window's project selection narrows the project groups.
-    const auto other = loadGroupTree(conn(), {"二部", true, {}});
+    // The main window's project selection is one project group, by its whole name.
+    const auto other = loadGroupTree(conn(), {" " + kOther + " ", true, {}});
     ASSERT_EQ(other.size(), 1u);
     EXPECT_EQ(other[0].name, kOther);
+    EXPECT_TRUE(loadGroupTree(conn(), {"二部", true, {}}).empty());
+    conn().exec("insert into T_Project (F_Name) values (" + sql::q(kProject + "二部") + ")");
+    const auto own = loadGroupTree(conn(), {kProject, true, {}});
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own[0].name, kProject);
 
     EXPECT_EQ(groupLevel("010101010101"), 6);
     EXPECT_EQ(groupLevel("01010101010101"), 0);
