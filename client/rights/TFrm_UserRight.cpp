@@ -110,15 +110,15 @@ TFrm_UserRight::TFrm_UserRight(db::Connection& conn, SessionContext& session, QW
       m_allLimits(categoryTree(QStringLiteral("CheckTree_AllLimits"), nullptr)),
       m_partName(ui::lineEdit(QStringLiteral("Edit_PartName"))),
       m_partRemark(ui::lineEdit(QStringLiteral("Edit_PartRemark"))), m_partGrid(nullptr),
-      m_partRights(new RightsModel(this)), m_save(nullptr), m_exit(nullptr),
-      m_binder(*this, accountBindings())
+      m_partRights(new RightsModel(this)), m_save(nullptr), m_exit(nullptr)
 {
     setObjectName(QStringLiteral("Frm_UserRight"));
     setWindowTitle(QStringLiteral("操作员权限设置"));
-    m_binder.setMessageCaption(appTitle());
     m_userGrid = rightsGrid(QStringLiteral("Grid_UserRight"), m_userRights, this);
     m_partGrid = rightsGrid(QStringLiteral("Grid_PartRight"), m_partRights, this);
     buildLayout();
+    m_binder = std::make_unique<ui::FormBinder>(*this, accountBindings());
+    m_binder->setMessageCaption(appTitle());
 
     // A user grants only what the user holds; "Admin" may toggle everything.
     m_userRights->setGuard(
@@ -279,7 +279,7 @@ void TFrm_UserRight::openNewUser()
 {
     setWindowTitle(QStringLiteral("新增操作员"));
     m_tabs->setCurrentWidget(m_userPage);
-    m_binder.clear();
+    m_binder->clear();
     m_password->clear();
     buildCategoryTree(*m_limits, m_conn);
     buildCategoryTree(*m_allLimits, m_conn);
@@ -295,7 +295,7 @@ void TFrm_UserRight::openUser(qint64 userId)
     OpenSql(QStringLiteral("Select * from Admin where Userid=") + sql::num(userId), account);
     m_accountName = account.fieldText(QStringLiteral("UserName")).trimmed();
     m_roleName = account.fieldText(QStringLiteral("PartName"));
-    m_binder.load(account);
+    m_binder->load(account);
     m_name->setReadOnly(true);
     // The stored value is a hash: the field starts empty and a typed text replaces it.
     m_password->clear();
@@ -465,7 +465,7 @@ bool TFrm_UserRight::checkNewUser()
         refuse(QStringLiteral("请给用户指定项目组!"), m_project);
         return false;
     }
-    if (!m_binder.validate(this))
+    if (!m_binder->validate(this))
         return false;
     const QVariant existing =
         m_conn.scalar(QStringLiteral("select UserID from Admin where UserName=") + sql::q(name));
@@ -503,7 +503,7 @@ rights::AccountChange TFrm_UserRight::collectAccount() const
     rights::AccountChange change;
     rights::AccountValues& a = change.account;
     a.userId = m_adding ? 0 : m_id;
-    const auto value = [this](int i) { return m_binder.value(m_binder.table()[size_t(i)]); };
+    const auto value = [this](int i) { return m_binder->value(m_binder->table()[size_t(i)]); };
     a.name = value(0).toString();
     a.role = value(1).toString();
     a.project = value(2).toString();
@@ -542,7 +542,7 @@ bool TFrm_UserRight::saveNewUser()
 
 void TFrm_UserRight::saveUser()
 {
-    if (!m_binder.validate(this))
+    if (!m_binder->validate(this))
         return;
     rights::saveAccount(m_conn, collectAccount());
     m_userRights->markStored();

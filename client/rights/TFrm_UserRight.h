@@ -119,7 +119,7 @@ private:
     RightsModel* m_partRights;
     QPushButton* m_save;
     QPushButton* m_exit;
-    ui::FormBinder m_binder;
+    std::unique_ptr<ui::FormBinder> m_binder; // made once the controls are laid out
 };
 
 } // namespace crm::client

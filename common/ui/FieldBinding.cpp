@@ -9,9 +9,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -19,6 +21,7 @@
 #include <QTimeEdit>
 
 #include <stdexcept>
+#include <unordered_map>
 
 namespace crm::ui {
 
@@ -79,7 +82,111 @@ void setText(QWidget* w, const QString& text)
     }
 }
 
+// Runs the row's pick when its control (or a text edit's viewport) is double-clicked.
+class DoubleClicks : public QObject
+{
+public:
+    explicit DoubleClicks(FormBinder::PickHandler pick) : m_pick(std::move(pick)) {}
+
+    void watch(QWidget* watched, QWidget* control, const FieldBinding* row)
+    {
+        m_rows[watched] = {control, row};
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::MouseButtonDblClick)
+            return false;
+        const auto it = m_rows.find(watched);
+        if (it == m_rows.end() || !it->second.control)
+            return false;
+        m_pick(*it->second.row, *it->second.control);
+        return true;
+    }
+
+private:
+    struct Target
+    {
+        QPointer<QWidget> control;
+        const FieldBinding* row;
+    };
+    FormBinder::PickHandler m_pick;
+    std::unordered_map<QObject*, Target> m_rows;
+};
+
 } // namespace
+
+const FieldBinding& bindingOf(const BindingTable& table, const QString& control)
+{
+    for (const FieldBinding& b : table)
+        if (b.control == control)
+            return b;
+    throw std::invalid_argument("no binding row for " + control.toStdString());
+}
+
+QWidget* makeControl(const FieldBinding& row, QWidget* parent)
+{
+    QWidget* w = nullptr;
+    switch (row.widget) {
+    case ControlKind::LineEdit: {
+        auto* e = new QLineEdit(parent);
+        if (row.maxLength > 0)
+            e->setMaxLength(row.maxLength);
+        w = e;
+        break;
+    }
+    case ControlKind::ComboBox:
+    case ControlKind::EditableComboBox: {
+        auto* c = new QComboBox(parent);
+        c->setEditable(row.widget == ControlKind::EditableComboBox);
+        w = c;
+        break;
+    }
+    case ControlKind::PlainText:
+        w = new QPlainTextEdit(parent);
+        break;
+    case ControlKind::DateEdit: {
+        auto* d = new QDateEdit(parent);
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        if (!row.required) {
+            // No date shows blank and is stored as NULL, never as the earliest date.
+            d->setMinimumDate(QDate(1900, 1, 1));
+            d->setSpecialValueText(QStringLiteral(" "));
+        }
+        w = d;
+        break;
+    }
+    case ControlKind::TimeEdit: {
+        auto* t = new QTimeEdit(parent);
+        t->setDisplayFormat(QStringLiteral("hh:mm:ss"));
+        w = t;
+        break;
+    }
+    case ControlKind::SpinBox: {
+        auto* spin = new QSpinBox(parent);
+        spin->setRange(0, row.maxLength > 0 ? row.maxLength : 99999);
+        w = spin;
+        break;
+    }
+    case ControlKind::CheckBox:
+        w = new QCheckBox(row.labelText(), parent);
+        break;
+    }
+    w->setObjectName(row.control);
+    if (row.width > 0)
+        w->setFixedWidth(row.width);
+    if (!row.hint.isEmpty())
+        w->setToolTip(row.hint);
+    return w;
+}
+
+QLabel* makeLabel(const FieldBinding& row, QWidget* parent)
+{
+    return new QLabel(row.labelText(), parent);
+}
 
 QString moneyText(int64_t scaled)
 {
@@ -97,9 +204,31 @@ bool fitsGbk(const QString& text)
     return gbk::decode(gbk::encode(text)) == text;
 }
 
-FormBinder::FormBinder(QWidget& form, BindingTable table) : m_form(form), m_table(std::move(table))
+FormBinder::FormBinder(QWidget& form, BindingTable table, PickHandler pick)
+    : m_form(form), m_table(std::move(table)), m_pick(std::move(pick))
 {
+    QStringList missing;
+    for (const FieldBinding& b : m_table)
+        if (m_form.objectName() != b.control && !m_form.findChild<QWidget*>(b.control))
+            missing << b.control;
+    if (!missing.isEmpty())
+        throw std::invalid_argument("no control named " + missing.join(u", ").toStdString() +
+                                    " in " + m_form.objectName().toStdString());
+    auto* clicks = new DoubleClicks(m_pick);
+    m_doubleClicks.reset(clicks);
+    for (const FieldBinding& b : m_table) {
+        if (b.pick.isEmpty())
+            continue;
+        if (!m_pick)
+            throw std::invalid_argument(b.control.toStdString() + " picks " + b.pick.toStdString() +
+                                        " but nothing runs picks");
+        QWidget* w = control(b);
+        auto* text = qobject_cast<QPlainTextEdit*>(w);
+        clicks->watch(text ? text->viewport() : w, w, &b);
+    }
 }
+
+FormBinder::~FormBinder() = default;
 
 QWidget* FormBinder::control(const QString& name) const
 {
@@ -137,6 +266,8 @@ QString FormBinder::controlText(const QWidget* w)
 void FormBinder::load(const db::Dataset& row)
 {
     for (const FieldBinding& b : m_table) {
+        if (!b.bound())
+            continue;
         QWidget* w = control(b);
         const QVariant v = row.field(b.column);
         const QString text = row.fieldText(b.column);
@@ -181,6 +312,9 @@ void FormBinder::load(const db::Dataset& row)
         case BindKind::Code:
             setText(w, text.trimmed());
             break;
+        case BindKind::TypedText:
+            setText(w, text);
+            break;
         }
         if (auto* e = qobject_cast<QLineEdit*>(w))
             e->setModified(false);
@@ -190,6 +324,8 @@ void FormBinder::load(const db::Dataset& row)
 void FormBinder::clear()
 {
     for (const FieldBinding& b : m_table) {
+        if (!b.bound() || b.keep)
+            continue;
         QWidget* w = control(b);
         if (auto* box = qobject_cast<QCheckBox*>(w))
             box->setChecked(false);
@@ -197,6 +333,10 @@ void FormBinder::clear()
             spin->setValue(spin->minimum());
         else if (auto* combo = qobject_cast<QComboBox*>(w))
             combo->setCurrentIndex(-1);
+        else if (auto* date = qobject_cast<QDateEdit*>(w))
+            date->setDate(date->minimumDate()); // blank where the date may be left empty
+        else if (auto* time = qobject_cast<QTimeEdit*>(w))
+            time->setTime(QTime(0, 0));
         else
             setText(w, QString());
     }
@@ -247,14 +387,26 @@ QVariant FormBinder::value(const FieldBinding& b) const
         return text;
     case BindKind::Text:
         return text;
+    case BindKind::TypedText:
+        return controlText(w);
     }
     return {};
+}
+
+QVariantMap FormBinder::values() const
+{
+    QVariantMap v;
+    for (const FieldBinding& b : m_table)
+        if (b.bound())
+            v.insert(b.column, value(b));
+    return v;
 }
 
 void FormBinder::store(db::Dataset& row) const
 {
     for (const FieldBinding& b : m_table)
-        row.setField(b.column, value(b));
+        if (b.bound())
+            row.setField(b.column, value(b));
 }
 
 bool FormBinder::refuse(QWidget* messageParent, const QString& text, QWidget* w) const
@@ -267,11 +419,13 @@ bool FormBinder::refuse(QWidget* messageParent, const QString& text, QWidget* w)
 bool FormBinder::validate(QWidget* messageParent) const
 {
     for (const FieldBinding& b : m_table) {
+        if (!b.bound())
+            continue;
         QWidget* w = control(b);
-        const QString text = trimmedText(w);
-        if (b.required && text.isEmpty())
+        const QString text = b.kind == BindKind::TypedText ? controlText(w) : trimmedText(w);
+        if (b.required && text.trimmed().isEmpty())
             return refuse(messageParent, b.caption + QStringLiteral("不能为空"), w);
-        if (text.isEmpty() || b.kind == BindKind::Bool)
+        if (text.trimmed().isEmpty() || b.kind == BindKind::Bool)
             continue;
         const QString bad = firstUnencodable(text);
         if (!bad.isEmpty())
@@ -325,6 +479,8 @@ void FormBinder::setReadOnly(bool readOnly)
 {
     m_readOnly = readOnly;
     for (const FieldBinding& b : m_table) {
+        if (!b.bound())
+            continue;
         QWidget* w = control(b);
         if (auto* e = qobject_cast<QLineEdit*>(w))
             e->setReadOnly(readOnly);

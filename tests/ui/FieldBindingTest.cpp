@@ -9,9 +9,11 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimeEdit>
@@ -197,9 +199,102 @@ TEST_P(FieldBindingTest, BrowseModeLocksEveryBoundControl)
     binder.setReadOnly(false);
     EXPECT_FALSE(child<QLineEdit>("Edit_Name")->isReadOnly());
     EXPECT_TRUE(child<QComboBox>("Combo_Kind")->isEnabled());
+}
 
-    FormBinder missing(form, {{"Edit_Nothing", "F_Name"}});
-    EXPECT_THROW(missing.setReadOnly(true), std::invalid_argument);
+TEST_P(FieldBindingTest, ATableNamingAControlTheFormLacksFailsWhenTheBinderIsMade)
+{
+    // Not later, when the control is first loaded, checked or locked.
+    BindingTable withMissing = table();
+    withMissing.push_back({"Edit_Nothing", "F_Name"});
+    EXPECT_THROW(FormBinder(form, withMissing), std::invalid_argument);
+    // The editor's own controls are rows too: they must exist as well.
+    EXPECT_THROW(FormBinder(form, {{"Edit_Own", ""}}), std::invalid_argument);
+    // A row that picks needs someone to run its picks.
+    BindingTable picking = table();
+    picking[0].pick = "code";
+    EXPECT_THROW(FormBinder(form, picking), std::invalid_argument);
+    EXPECT_NO_THROW(FormBinder(form, picking, [](const FieldBinding&, QWidget&) {}));
+}
+
+TEST_P(FieldBindingTest, RowsMakeTheirControlsAndTheStoreGetsTheColumns)
+{
+    using C = ControlKind;
+    QDialog editor;
+    const BindingTable rows{
+        {.control = "Edit_Code",
+         .column = "F_Kind",
+         .maxBytes = 10,
+         .caption = "代号",
+         .maxLength = 6,
+         .width = 56,
+         .hint = "请双击选择",
+         .pick = "code"},
+        {.control = "Combo_Name",
+         .column = "F_Name",
+         .kind = BindKind::TypedText,
+         .caption = "名称",
+         .widget = C::EditableComboBox,
+         .label = "名    称",
+         .keep = true},
+        {.control = "Memo_Name", .column = "", .caption = "说明", .widget = C::PlainText},
+        {.control = "Date_Day",
+         .column = "F_Day",
+         .kind = BindKind::Date,
+         .caption = "日期",
+         .widget = C::DateEdit},
+        {.control = "chk_Flag",
+         .column = "F_Flag",
+         .kind = BindKind::Bool,
+         .caption = "标记",
+         .widget = C::CheckBox},
+        {.control = "Spin_Num",
+         .column = "F_Num",
+         .kind = BindKind::Int,
+         .caption = "数量",
+         .widget = C::SpinBox,
+         .maxLength = 500},
+    };
+    auto* box = new QVBoxLayout(&editor);
+    for (const FieldBinding& row : rows) {
+        box->addWidget(makeLabel(row, &editor));
+        box->addWidget(makeControl(row, &editor));
+    }
+    auto* code = editor.findChild<QLineEdit*>("Edit_Code");
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(code->maxLength(), 6);
+    EXPECT_EQ(code->toolTip(), "请双击选择");
+    EXPECT_EQ(code->width(), 56);
+    ASSERT_NE(editor.findChild<QComboBox*>("Combo_Name"), nullptr);
+    EXPECT_TRUE(editor.findChild<QComboBox*>("Combo_Name")->isEditable());
+    EXPECT_EQ(editor.findChild<QCheckBox*>("chk_Flag")->text(), "标记");
+    EXPECT_EQ(editor.findChild<QSpinBox*>("Spin_Num")->maximum(), 500);
+    QStringList labels;
+    for (const QLabel* l : editor.findChildren<QLabel*>())
+        labels << l->text();
+    EXPECT_TRUE(labels.contains("名    称") && labels.contains("代号"))
+        << labels.join(",").toStdString();
+
+    QStringList picked;
+    FormBinder binder(editor, rows, [&](const FieldBinding& row, QWidget& control) {
+        picked << row.pick + ":" + control.objectName();
+    });
+    editor.show();
+    QTest::mouseDClick(code, Qt::LeftButton);
+    EXPECT_EQ(picked, QStringList{"code:Edit_Code"});
+
+    // Typed text keeps its spaces; a date left empty is NULL; the editor's own memo is no column.
+    binder.clear();
+    editor.findChild<QComboBox*>("Combo_Name")->setEditText("  甲 乙  ");
+    code->setText(" A1 ");
+    const QVariantMap values = binder.values();
+    EXPECT_EQ(values.keys(), (QStringList{"F_Day", "F_Flag", "F_Kind", "F_Name", "F_Num"}));
+    EXPECT_EQ(values["F_Name"], "  甲 乙  ");
+    EXPECT_EQ(values["F_Kind"], "A1");
+    EXPECT_TRUE(values["F_Day"].isNull());
+    // A new record keeps what keeps its value.
+    binder.clear();
+    EXPECT_EQ(code->text(), "");
+    EXPECT_EQ(editor.findChild<QComboBox*>("Combo_Name")->currentText(), "  甲 乙  ");
 }
 
 CRM_ON_BOTH_ENGINES(FieldBindingTest);
