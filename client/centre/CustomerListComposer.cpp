@@ -19,12 +19,12 @@ bool isSuperAdmin(const SessionContext& s)
 
 bool isAdmin(const SessionContext& s)
 {
-    return s.roleName == QStringLiteral("普通管理员");
+    return s.isManager();
 }
 
 bool seesAllCustomers(const SessionContext& s)
 {
-    return s.right(8);
+    return s.right(Right::SeeAllCustomers);
 }
 
 // 'text%' escape '!': the text as a prefix, its own % and _ matching themselves.
@@ -67,14 +67,22 @@ QString timeLiteral(const QTime& t)
     return sql::q(t.toString(QStringLiteral("hh:mm:ss")));
 }
 
-// The time-of-day window of a range; a missing time counts as midnight. The whole day adds
-// nothing.
-QString timeWindow(const QString& column, const QTime& from, const QTime& to)
+// A range of moments kept as a date column and a time-of-day column: from the first day at
+// its time to the last day at its time, a missing time counting as midnight. The times bound
+// the first and the last day only, so 12-01 09:00 to 12-02 08:00 takes the evening of the
+// first day and the morning of the second.
+QString momentRange(const QString& dateColumn, const QString& timeColumn, const QDate& fromDay,
+                    const QTime& fromTime, const QDate& toDay, const QTime& toTime)
 {
-    if (from <= QTime(0, 0) && to >= QTime(23, 59, 59))
-        return {};
-    return QStringLiteral(" and coalesce(%1,'00:00:00')>=%2 and coalesce(%1,'00:00:00')<=%3")
-        .arg(column, timeLiteral(from), timeLiteral(to));
+    QString range = dayRange(dateColumn, fromDay, toDay);
+    const QString time = QStringLiteral("coalesce(%1,'00:00:00')").arg(timeColumn);
+    if (fromTime > QTime(0, 0))
+        range += QStringLiteral(" and (%1>=%2 or %3>=%4)")
+                     .arg(dateColumn, sql::date(fromDay.addDays(1)), time, timeLiteral(fromTime));
+    if (toTime < QTime(23, 59, 59))
+        range += QStringLiteral(" and (%1<%2 or %3<=%4)")
+                     .arg(dateColumn, sql::date(toDay), time, timeLiteral(toTime));
+    return range;
 }
 
 } // namespace
@@ -378,11 +386,11 @@ QString combinedSearchCondition(const CombinedSearch& s, CustomerList list,
     like("Url", s.url);
     like("Email", s.email);
     if (s.addedRange)
-        c << dayRange(QStringLiteral("\"date\""), s.addedFrom, s.addedTo) +
-                 timeWindow(QStringLiteral("F_Time"), s.addedTimeFrom, s.addedTimeTo);
+        c << momentRange(QStringLiteral("\"date\""), QStringLiteral("F_Time"), s.addedFrom,
+                         s.addedTimeFrom, s.addedTo, s.addedTimeTo);
     if (s.changedRange)
-        c << dayRange(QStringLiteral("F_Date1"), s.changedFrom, s.changedTo) +
-                 timeWindow(QStringLiteral("F_Time1"), s.changedTimeFrom, s.changedTimeTo);
+        c << momentRange(QStringLiteral("F_Date1"), QStringLiteral("F_Time1"), s.changedFrom,
+                         s.changedTimeFrom, s.changedTo, s.changedTimeTo);
     if (s.review >= 1 && s.review <= 3)
         c << QStringLiteral("F_Flag=") + sql::num(qint64(s.review));
 

@@ -162,8 +162,8 @@ TEST_P(CombinedSearch, CriteriaFindTheirRows)
          },
          {1},
          {1}},
-        // A time-of-day window; a missing time counts as midnight.
-        {"added between 8 and 12",
+        // The times bound the first and the last day; a missing time counts as midnight.
+        {"added from 3-1 8:00 to 3-11 12:00",
          [&] {
              field<QCheckBox>("DateTimePicker1_Checked")->setChecked(true);
              field<QDateEdit>("DateTimePicker1")->setDate(QDate(2026, 3, 1));
@@ -171,8 +171,28 @@ TEST_P(CombinedSearch, CriteriaFindTheirRows)
              field<QTimeEdit>("D_Time1")->setTime(QTime(8, 0));
              field<QTimeEdit>("D_Time3")->setTime(QTime(12, 0));
          },
-         {2},
-         {2}},
+         {1, 2},
+         {1, 2}},
+        {"added from 3-10 9:00 to 3-11 8:00: the evening before, not 9:00 next morning",
+         [&] {
+             conn().exec("update Custom set F_Time='23:30:00' where CustCode=1");
+             field<QCheckBox>("DateTimePicker1_Checked")->setChecked(true);
+             field<QDateEdit>("DateTimePicker1")->setDate(QDate(2026, 3, 10));
+             field<QDateEdit>("DateTimePicker3")->setDate(QDate(2026, 3, 11));
+             field<QTimeEdit>("D_Time1")->setTime(QTime(9, 0));
+             field<QTimeEdit>("D_Time3")->setTime(QTime(8, 0));
+         },
+         {1},
+         {1}},
+        {"added from 3-10 0:00 to 3-11 9:00",
+         [&] {
+             field<QCheckBox>("DateTimePicker1_Checked")->setChecked(true);
+             field<QDateEdit>("DateTimePicker1")->setDate(QDate(2026, 3, 10));
+             field<QDateEdit>("DateTimePicker3")->setDate(QDate(2026, 3, 11));
+             field<QTimeEdit>("D_Time3")->setTime(QTime(9, 0));
+         },
+         {1, 2},
+         {1, 2}},
         {"signed",
          [&] {
              field<QCheckBox>("DateTimePicker6_Checked")->setChecked(true);
