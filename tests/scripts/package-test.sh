@@ -91,6 +91,7 @@ systemctl() {
   case "$verb" in
     enable | start)
       if [ "$verb" = start ] || [ "$now" = 1 ]; then
+        rm -f "$work/$unit.log" # only this start's own line counts below
         $(unit_exec "$unit") >"$work/$unit.log" 2>&1 &
         echo $! >"$pidfile"
         # Up once it says so (what Type=notify would wait for).
