@@ -181,8 +181,7 @@ void CentreTrees::buildTrees()
 void CentreTrees::rebuildGroupTree()
 {
     const SessionContext& s = m_host.session();
-    const GroupTreeScope scope{projectSelection(), s.roleName == QStringLiteral("超级管理员"),
-                               s.operableCategories};
+    const GroupTreeScope scope{projectSelection(), s.isSuperAdmin(), s.operableCategories};
     fillGroupTree(*m_category, loadGroupTree(m_host.data().connection(), scope));
 }
 
@@ -195,7 +194,8 @@ void CentreTrees::buildExhibitionTree()
     QStringList types;
     {
         QSqlQuery q =
-            conn.query(QStringLiteral("select F_Name from T_Code where F_Item=4 order by F_Code"));
+            conn.query(QStringLiteral("select F_Name from T_Code where F_Item=%1 order by F_Code")
+                           .arg(sql::num(qint64(codeItem(CodeKind::ExhibitionType)))));
         while (q.next())
             types << q.value(0).toString().trimmed();
     }
@@ -273,7 +273,8 @@ void CentreTrees::pickRival()
     const auto& picker = m_host.windows().pickers().code;
     if (!picker.registered())
         return;
-    if (const auto picked = picker(m_host, CodePickRequest{.kind = QStringLiteral("16")}))
+    if (const auto picked =
+            picker(m_host, CodePickRequest{.kind = codeItemText(CodeKind::CompetitorCompany)}))
         m_rivalName->setText(picked->text);
 }
 

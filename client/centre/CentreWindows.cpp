@@ -7,6 +7,7 @@
 #include "client/centre/TFrm_PickCode.h"
 #include "client/centre/TFrm_S_Cust.h"
 #include "client/core/CustomerViews.h"
+#include "client/core/Domain.h"
 #include "client/core/Helpers.h"
 #include "client/core/Names.h"
 #include "client/core/TFrm_Data.h"
@@ -33,7 +34,7 @@ void rebuildCentreGrid(WindowHost& host, const QString& tableKey)
     if (!grid)
         return;
     db::Dataset& dataset =
-        host.data().dataset(customers ? QStringLiteral("Qry_Cust") : QStringLiteral("Qry_Contact"));
+        host.data().dataset(customers ? datasets::Qry_Cust : datasets::Qry_Contact);
     try {
         ui::BuildGridColumns(*grid, dataset, tableKey, host.data().connection());
     } catch (const std::exception& e) {
@@ -45,12 +46,15 @@ void rebuildCentreGrid(WindowHost& host, const QString& tableKey)
 
 void registerCentreWindows(ClientWindows& windows)
 {
-    // Managing mode: the argument is the list's kind ("1" ... "16").
+    // Managing mode: the argument is the list's kind (CodeKind); without one the window says so
+    // and does not open.
     windows.setModal(names::TFrm_PickCode, [](WindowHost& host, const QVariant& argument) {
-        return static_cast<QDialog*>(TFrm_PickCode::forManaging(host.data().connection(),
-                                                                argument.toString(),
-                                                                host.hostWidget())
-                                         .release());
+        std::optional<CodeKind> kind;
+        if (argument.metaType() == QMetaType::fromType<CodeKind>())
+            kind = argument.value<CodeKind>();
+        return static_cast<QDialog*>(
+            TFrm_PickCode::forManaging(host.data().connection(), kind, host.hostWidget())
+                .release());
     });
     windows.pickers().code.setDialog(
         [](WindowHost& host, const CodePickRequest& request) {

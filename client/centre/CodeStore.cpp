@@ -33,9 +33,8 @@ bool rowExists(db::Connection& conn, const QString& table, const QString& key, q
 
 int codeItem(const QString& kind)
 {
-    bool ok = false;
-    const int item = kind.trimmed().toInt(&ok);
-    return ok && item >= 1 && item <= kCodeItemCount ? item : 0;
+    const std::optional<CodeKind> k = codeKindFromItem(kind);
+    return k ? client::codeItem(*k) : 0;
 }
 
 QString codeItemTitle(int item)
@@ -49,12 +48,12 @@ QString codeItemTitle(int item)
 
 QString codeAttributeTitle(int item)
 {
-    switch (item) {
-    case 1:
+    switch (CodeKind(item)) {
+    case CodeKind::ProductCategory:
         return u("所属项目组");
-    case 6:
+    case CodeKind::HotelName:
         return u("宾馆地址");
-    case 8:
+    case CodeKind::Currency:
         return u("汇率");
     default:
         return {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/core/Domain.h"
 #include "common/db/Connection.h"
 
 #include <QString>
@@ -12,7 +13,7 @@
 // db::DbError, so a window always tells the user.
 namespace crm::client::centre {
 
-constexpr int kCodeItemCount = 16;
+constexpr int kCodeItemCount = kCodeKindCount;
 
 // The item number of a code list ("1" to "16"); 0 for anything else.
 int codeItem(const QString& kind);

@@ -1,5 +1,6 @@
 #include "client/centre/QuickFind.h"
 
+#include "client/core/Domain.h"
 #include "common/Gbk.h"
 #include "common/SqlText.h"
 #include "common/db/DbError.h"
@@ -44,8 +45,8 @@ std::optional<QuickFindRefusal> checkQuickFind(db::Connection& conn, int option,
                                 QuickFindFocus::Edit};
     for (const QChar c : {QChar(u'市'), QChar(u'省'), QChar(u'区'), QChar(u'县')})
         t.remove(c);
-    if (conn.scalar(QStringLiteral("select count(*) from T_Code where F_Item=9 and F_Name=") +
-                    sql::q(t))
+    if (conn.scalar(QStringLiteral("select count(*) from T_Code where F_Item=%1 and F_Name=%2")
+                        .arg(sql::num(qint64(codeItem(CodeKind::ForbiddenSearchValue))), sql::q(t)))
             .toInt() > 0)
         return QuickFindRefusal{QStringLiteral("该查询值已经被禁用！"), QuickFindFocus::None};
     if (o.number) {

@@ -47,12 +47,20 @@ int checkedItem(const QString& kind, QWidget* parent)
 
 } // namespace
 
-std::unique_ptr<TFrm_PickCode> TFrm_PickCode::forManaging(db::Connection& conn, const QString& kind,
+std::unique_ptr<TFrm_PickCode> TFrm_PickCode::forManaging(db::Connection& conn, const QString& item,
                                                           QWidget* parent)
 {
-    const int item = checkedItem(kind, parent);
-    if (item == 0)
+    return forManaging(conn, codeKindFromItem(item), parent);
+}
+
+std::unique_ptr<TFrm_PickCode>
+TFrm_PickCode::forManaging(db::Connection& conn, std::optional<CodeKind> kind, QWidget* parent)
+{
+    if (!kind) {
+        ui::ShowMsg(QStringLiteral("异常访问!请返回."), ui::MsgError, parent);
         return nullptr;
+    }
+    const int item = codeItem(*kind);
     std::unique_ptr<TFrm_PickCode> w(new TFrm_PickCode(conn, item, {}, false, false, parent));
     w->reopen();
     return w;

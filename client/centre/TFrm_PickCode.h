@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/core/Domain.h"
 #include "client/core/Pickers.h"
 #include "common/db/Connection.h"
 #include "common/db/Dataset.h"
@@ -27,9 +28,11 @@ class TFrm_PickCode : public QDialog
 {
     Q_OBJECT
 public:
-    // A window for the code list kind ("1" ... "16"), its rows read. An unknown or missing kind
-    // shows "异常访问!请返回." and gives no window. Query failures propagate.
-    static std::unique_ptr<TFrm_PickCode> forManaging(db::Connection& conn, const QString& kind,
+    // A window for the code list kind, its rows read. A missing kind (or an item number that
+    // names none) shows "异常访问!请返回." and gives no window. Query failures propagate.
+    static std::unique_ptr<TFrm_PickCode>
+    forManaging(db::Connection& conn, std::optional<CodeKind> kind, QWidget* parent);
+    static std::unique_ptr<TFrm_PickCode> forManaging(db::Connection& conn, const QString& item,
                                                       QWidget* parent);
     static std::unique_ptr<TFrm_PickCode>
     forPicking(db::Connection& conn, const CodePickRequest& request, QWidget* parent);

@@ -274,7 +274,7 @@ void TFrm_S_Cust::prepareShow()
     m_shareUser->addItem(centre::kAllSalesmen);
     m_shareUser->setCurrentText(sharedWith);
     // A user who may not see every customer searches his own and those shared with him.
-    if (!s.right(8)) {
+    if (!s.right(Right::SeeAllCustomers)) {
         if (m_user->findText(s.userName) < 0)
             m_user->addItem(s.userName);
         m_user->setCurrentText(s.userName);
@@ -429,7 +429,7 @@ void TFrm_S_Cust::pickExhibition(QLineEdit* e)
 
 void TFrm_S_Cust::pickGood()
 {
-    CodePickRequest request{.kind = QStringLiteral("1"),
+    CodePickRequest request{.kind = codeItemText(CodeKind::ProductCategory),
                             .multiple = true,
                             .current = m_good->text(),
                             .projectGroup = comboText(m_project)};

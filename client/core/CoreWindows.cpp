@@ -1,5 +1,6 @@
 #include "client/core/CoreWindows.h"
 
+#include "client/core/Domain.h"
 #include "client/core/Names.h"
 #include "client/core/TFrm_Data.h"
 #include "client/core/TFrm_Softinfo.h"
@@ -13,9 +14,9 @@ namespace crm::client {
 void registerCoreWindows(ClientWindows& windows)
 {
     windows.setModal(names::TFrm_Softinfo, [](WindowHost& host, const QVariant&) {
-        auto w = std::make_unique<TFrm_Softinfo>(
-            host.data().connection(), host.session(), host.hostWidget(),
-            &host.data().dataset(QStringLiteral("Qry_Custom")));
+        auto w = std::make_unique<TFrm_Softinfo>(host.data().connection(), host.session(),
+                                                 host.hostWidget(),
+                                                 &host.data().dataset(datasets::Qry_Custom));
         w->setModulesChanged([&host] { host.applyModuleSwitches(); });
         w->prepare();
         return static_cast<QDialog*>(w.release());

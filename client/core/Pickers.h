@@ -63,7 +63,7 @@ struct PickedUsers
 // What a caller hands a picker.
 struct CodePickRequest
 {
-    QString kind = {};         // the code table's item number ("1", "10", ...)
+    QString kind = {};         // the code table's item number: codeItemText(CodeKind)
     bool multiple = false;     // more than one entry may be picked
     QString current = {};      // the field's text
     QString projectGroup = {}; // limits the entries to those of a project group; empty: all

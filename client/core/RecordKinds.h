@@ -1,5 +1,8 @@
 #pragma once
 
+#include "client/core/Domain.h"
+
+#include <optional>
 #include <span>
 
 // One descriptor per record kind and one per summary. The main window's command table, the
@@ -27,13 +30,13 @@ enum class RecordKind {
     BranchCompany, // branch companies: a tab, no commands of their own
 };
 
-// One of a kind's three commands: action name, caption and the right that enables it (0: none
-// of its own).
+// One of a kind's three commands: action name, caption and the right that enables it (none of
+// its own when empty).
 struct RecordCommandName
 {
     const char* name = nullptr; // null: the kind has no such command
     const char* caption = nullptr;
-    int right = 0;
+    std::optional<Right> right = {};
 };
 
 // A related-record tab of the customer information centre and of the customer editor.
@@ -49,9 +52,9 @@ struct RecordKindInfo
 {
     RecordKind kind;
     RecordCommandName add = {}, edit = {}, del = {};
-    bool serviceRecord = false;    // plain users need "only manages exhibition services"
-    int module = -1;               // the module switch that offers the kind; -1 always offered
-    const char* dataset = nullptr; // the data module's dataset the commands work on
+    bool serviceRecord = false;        // plain users need "only manages exhibition services"
+    std::optional<Module> module = {}; // the module switch that offers the kind; empty: always
+    const char* dataset = nullptr;     // the data module's dataset (datasets::) the commands use
     const char* table = nullptr;
     const char* key = nullptr;        // stable order until a window sets its own statement
     const char* link = nullptr;       // the column holding the customer's code; null: not a detail
@@ -76,8 +79,8 @@ struct SummaryInfo
     const char* caption;
     const char* entry;
     const char* window;
-    int right;
-    int module;
+    Right right;
+    Module module;
 };
 
 std::span<const SummaryInfo> summaries();

@@ -15,10 +15,16 @@ std::array<bool, kRightCount + 1> loadRightFlags(db::Connection& conn, const QSt
             .arg(sql::q(userName)));
     for (int n = 1; n <= kRightCount && q.next(); ++n)
         rights[size_t(n)] = q.value(0).toInt() != 0;
-    if (userName == QLatin1String("Admin"))
+    if (isBuiltInAccount(userName))
         rights.fill(true);
     rights[0] = false;
     return rights;
+}
+
+void SessionContext::setCustomerKinds(CustomerKindFilter filter)
+{
+    customerKinds = filter;
+    custKindFilter = customerKindCondition(filter);
 }
 
 QString categoryList(db::Connection& conn, const QString& table, const QString& userName)

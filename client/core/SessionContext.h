@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/core/Domain.h"
 #include "common/db/Connection.h"
 
 #include <QString>
@@ -7,9 +8,6 @@
 #include <array>
 
 namespace crm::client {
-
-constexpr int kRightCount = 100;
-constexpr int kModuleCount = 9;
 
 // The per-login state every window reads to filter its SQL and enable its commands. Filled by
 // each successful login, replaced by the next one, never cleared.
@@ -24,16 +22,29 @@ struct SessionContext
     QString operableCategories = QStringLiteral("00"); // "01,0102"; "00" matches no category
     QString visibleCategories = QStringLiteral("00");
     std::array<bool, kRightCount + 1> rights{}; // index 1..100; 0 unused
-    // Booths, catalogue, meetings, staff, rental, building, hotel, other fees, finance.
-    std::array<bool, kModuleCount> modules{};
-    QString custKindFilter; // " and F_Custkind=0 ", " and F_Custkind=1 " or empty
+    std::array<bool, kModuleCount> modules{};   // by Module
+    CustomerKindFilter customerKinds = CustomerKindFilter::All;
+    // The same choice as the condition the centre's lists still read; setCustomerKinds keeps
+    // the two together until they read customerKinds.
+    QString custKindFilter;
     QString sortText;
 
+    bool right(Right r) const { return rights[size_t(rightNumber(r))]; }
+    // By number, for the centre's layout until it names its rights.
     bool right(int n) const { return n >= 1 && n <= kRightCount && rights[size_t(n)]; }
+    bool module(Module m) const { return modules[size_t(m)]; }
+
+    Role role() const { return roleFromName(roleName); }
+    bool isSuperAdmin() const { return role() == Role::SuperAdmin; }
+    bool isManager() const { return role() == Role::Manager; }
+    bool isPlainUser() const { return role() == Role::PlainUser; }
+    bool isBuiltInAccount() const { return client::isBuiltInAccount(userName); }
+
+    void setCustomerKinds(CustomerKindFilter filter);
 };
 
 // Right n is the Authority of the user's n-th T_UserAuthority row in UserAuthorityID order;
-// rights without a row stay false. "Admin" (exactly so spelt) holds every right.
+// rights without a row stay false. The built-in account holds every right.
 std::array<bool, kRightCount + 1> loadRightFlags(db::Connection& conn, const QString& userName);
 
 // The category codes of the user's rows in limits or Alllimits ("01-甲" gives 01), joined by

@@ -1,5 +1,6 @@
 #include "client/core/TFrm_Data.h"
 
+#include "client/core/Domain.h"
 #include "client/core/RecordKinds.h"
 #include "client/core/Termination.h"
 #include "common/AddressService.h"
@@ -40,10 +41,14 @@ QString name(const char* latin1)
 
 // Besides the record kinds' own datasets.
 const char* const kOtherDatasets[] = {
-    "Qry_Exhibition", "Qry_Custom", "Qry_Temp",    "Q_Temp",          "Qry_Str",       "Qry_CStr",
-    "Qry_Sql",        "Qry_Del",    "Qry_Print",   "Qry_Report",      "Qry_FieldShow", "Qry_Import",
-    "Qry_SoftInfo",   "Qry_Post",   "Qry_Show",    "Qry_ShowContact", "Qry_Other",     "Qry_HY",
-    "Qry_Type",       "Qry_From",   "Qry_Country", "Qry_Province",    "Qry_zw",        "Qry_Depart",
+    datasets::Qry_Exhibition,  datasets::Qry_Custom,    datasets::Qry_Temp,
+    datasets::Q_Temp,          datasets::Qry_Str,       datasets::Qry_CStr,
+    datasets::Qry_Sql,         datasets::Qry_Del,       datasets::Qry_Print,
+    datasets::Qry_Report,      datasets::Qry_FieldShow, datasets::Qry_Import,
+    datasets::Qry_SoftInfo,    datasets::Qry_Post,      datasets::Qry_Show,
+    datasets::Qry_ShowContact, datasets::Qry_Other,     datasets::Qry_HY,
+    datasets::Qry_Type,        datasets::Qry_From,      datasets::Qry_Country,
+    datasets::Qry_Province,    datasets::Qry_zw,        datasets::Qry_Depart,
 };
 
 const QString kConnectFailed = QStringLiteral("连接数据库失败...");
@@ -94,7 +99,7 @@ TFrm_Data::TFrm_Data(const QString& programFolder, const QString& configFile,
         auto* ds = new db::Dataset(&m_conn, this);
         ds->setObjectName(name);
     }
-    db::Dataset& cust = dataset(QStringLiteral("Qry_Cust"));
+    db::Dataset& cust = dataset(datasets::Qry_Cust);
     for (const RecordKindInfo* d : kDetails()) {
         db::Dataset& detail = dataset(name(d->dataset));
         detail.setSql(
@@ -195,7 +200,7 @@ bool TFrm_Data::connectDatabase(const Progress& progress)
         ExecSqlQuiet(QStringLiteral("set statement_timeout = %1").arg(kCommandTimeoutMs), m_conn);
     }
     setDefaultConnection(&m_conn);
-    OpenSql(QStringLiteral("select * from Info"), dataset(QStringLiteral("Qry_Custom")));
+    OpenSql(QStringLiteral("select * from Info"), dataset(datasets::Qry_Custom));
     return true;
 }
 
@@ -214,12 +219,12 @@ bool TFrm_Data::askToReconfigure(const Progress& progress, bool showFailureOnYes
             progress(kConnectFailed);
         // A missing ConnWizard simply starts nothing; the program ends all the same.
         // Told which file when it is not the one beside the programs.
-        const bool beside = QFileInfo(m_config.path()) ==
-                            QFileInfo(QDir(m_folder).absoluteFilePath(QStringLiteral("Config.ini")));
-        ui::desktop().startProgram(QDir(m_folder).absoluteFilePath(QStringLiteral("ConnWizard")),
-                                   beside ? QStringList()
-                                          : QStringList{QStringLiteral("--config"),
-                                                        m_config.path()});
+        const bool beside =
+            QFileInfo(m_config.path()) ==
+            QFileInfo(QDir(m_folder).absoluteFilePath(QStringLiteral("Config.ini")));
+        ui::desktop().startProgram(
+            QDir(m_folder).absoluteFilePath(QStringLiteral("ConnWizard")),
+            beside ? QStringList() : QStringList{QStringLiteral("--config"), m_config.path()});
     }
     requestTermination();
     return false;
@@ -267,8 +272,8 @@ void TFrm_Data::onCustRefresh()
 {
     if (!m_panels)
         return;
-    m_panels->setPanelText(1, QStringLiteral("当前共有 %1 条客户记录")
-                                  .arg(dataset(QStringLiteral("Qry_Cust")).recordCount()));
+    m_panels->setPanelText(
+        1, QStringLiteral("当前共有 %1 条客户记录").arg(dataset(datasets::Qry_Cust).recordCount()));
     m_panels->setPanelText(2, QStringLiteral("当前共有0条客户被选中"));
 }
 

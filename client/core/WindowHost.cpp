@@ -6,12 +6,25 @@
 #include <QPointer>
 #include <QScopeGuard>
 
+#include <stdexcept>
+
 namespace crm::client {
 
 void ClientWindows::setModal(const QString& windowClass, ModalFactory make)
 {
     m_modal.insert(windowClass, std::move(make));
     changed();
+}
+
+void ClientWindows::setEditor(const QString& windowClass, EditorFactory make)
+{
+    setModal(windowClass,
+             [make = std::move(make), windowClass](WindowHost& host, const QVariant& argument) {
+                 if (argument.metaType() != QMetaType::fromType<EditorMode>())
+                     throw std::invalid_argument(windowClass.toStdString() +
+                                                 " opens only to add, edit or view");
+                 return make(host, argument.value<EditorMode>());
+             });
 }
 
 void ClientWindows::setChild(const QString& windowClass, ChildFactory make)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/core/Domain.h"
 #include "client/core/Modal.h"
 #include "client/core/Pickers.h"
 #include "client/core/RecordKinds.h"
@@ -44,6 +45,12 @@ public:
     // The dialog's result, or -1 when the window is not registered.
     virtual int showModal(const QString& windowClass, const QVariant& argument = {},
                           const std::function<void(QDialog&)>& prepare = {}) = 0;
+    // A registered record editor (ClientWindows::setEditor), opened in the mode.
+    int showEditor(const QString& editorClass, EditorMode mode,
+                   const std::function<void(QDialog&)>& prepare = {})
+    {
+        return showModal(editorClass, QVariant::fromValue(mode), prepare);
+    }
     // The one child window of the class (ShowChildOnce); null when not registered.
     virtual QWidget* showChild(const QString& windowClass) = 0;
     virtual void runRoutine(const QString& command) = 0;
@@ -61,15 +68,19 @@ class ClientWindows
 {
 public:
     // A modal window, created anew for every showing and destroyed afterwards. The argument is
-    // what the command hands over before showing: an editor's mode (1 add, 0 edit), a code
-    // table's kind ("10"), the transfer window's mode, a field-display key ("custom").
+    // what the command hands over before showing: a code table's kind (CodeKind), the transfer
+    // window's mode, a field-display key ("custom").
     using ModalFactory = std::function<QDialog*(WindowHost& host, const QVariant& argument)>;
+    // A record editor: a modal window opened to add, edit or view a record.
+    using EditorFactory = std::function<QDialog*(WindowHost& host, EditorMode mode)>;
     // A child window of the frame's area, at most one per class.
     using ChildFactory = std::function<QWidget*(WindowHost& host)>;
     // A command that is more than showing one window (exports, printing, backup).
     using Routine = std::function<void(WindowHost& host)>;
 
     void setModal(const QString& windowClass, ModalFactory make);
+    // Opened through WindowHost::showEditor; any argument but an EditorMode is refused.
+    void setEditor(const QString& windowClass, EditorFactory make);
     void setChild(const QString& windowClass, ChildFactory make);
     void setRoutine(const QString& command, Routine run);
     void clear();

@@ -23,13 +23,12 @@ struct EditScope
 
 EditScope editScope(const SessionContext& session)
 {
-    if (!session.right(3))
+    if (!session.right(Right::EditCustomers))
         return {.none = true};
-    if (session.roleName == QStringLiteral("超级管理员") ||
-        session.roleName == QStringLiteral("普通管理员"))
+    if (session.isSuperAdmin() || session.isManager())
         return {.everyone = true};
-    // Without right 8 other salesmen's customers are outside the user's lists altogether.
-    return {.othersFree = session.permit != 1 && session.right(8)};
+    // Without seeing every customer other salesmen's customers are outside the user's lists.
+    return {.othersFree = session.permit != 1 && session.right(Right::SeeAllCustomers)};
 }
 
 struct CustomerRow

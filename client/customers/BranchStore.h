@@ -26,9 +26,6 @@ private:
     QString m_message;
 };
 
-// The customer editor's mode, as the related-record tabs are told it.
-enum class EditorMode { Add, Edit, View };
-
 // The customer an editor shows, as far as the branch commands need it.
 struct CustomerRef
 {

@@ -1,5 +1,6 @@
 #include "client/customers/CustomerRelatedTabs.h"
 
+#include "client/core/Domain.h"
 #include "client/core/Helpers.h"
 #include "client/core/Names.h"
 #include "client/core/Pickers.h"
@@ -45,8 +46,8 @@ struct CustomerRelatedTabs::Tab
 {
     K kind;
     const char* caption;
-    int right = 0; // 0: always shown
-    int module = -1;
+    std::optional<Right> right = {}; // empty: always shown
+    std::optional<Module> module = {};
     bool exhibitorOnly = false;
     bool deleteKey = false;
     std::vector<Column> columns = {};
@@ -57,11 +58,11 @@ namespace {
 const std::vector<CustomerRelatedTabs::Tab>& tabs()
 {
     static const std::vector<CustomerRelatedTabs::Tab> t = {
-        {K::Contact, "联系人", 21},
+        {K::Contact, "联系人", Right::ContactsTab},
         {K::Schedule,
          "联 系",
-         41,
-         -1,
+         Right::ContactRecords,
+         std::nullopt,
          false,
          false,
          {{"StartDate", "联系时间", F::Date},
@@ -73,8 +74,8 @@ const std::vector<CustomerRelatedTabs::Tab>& tabs()
           {"AwokeDate", "提醒时间", F::Date}}},
         {K::Exhibit,
          "参 展",
-         23,
-         0,
+         Right::BoothTab,
+         Module::Booths,
          false,
          true,
          {{"F_ExhibitName", "展会名称"},
@@ -95,8 +96,8 @@ const std::vector<CustomerRelatedTabs::Tab>& tabs()
           {"F_AdvPrice", "广告金额", F::Money}}},
         {K::HuiKan,
          "会 刊",
-         24,
-         1,
+         Right::CatalogueTab,
+         Module::Catalogue,
          true,
          true,
          {{"F_ExhibitName", "展会名称"},
@@ -108,8 +109,8 @@ const std::vector<CustomerRelatedTabs::Tab>& tabs()
           {"F_Mem", "备注"}}},
         {K::Communion,
          "会 议",
-         25,
-         2,
+         Right::MeetingTab,
+         Module::Meetings,
          false,
          true,
          {{"F_ExhibitName", "展会名称"},
@@ -128,8 +129,8 @@ const std::vector<CustomerRelatedTabs::Tab>& tabs()
           {"F_Mem", "备注"}}},
         {K::Person,
          "人 员",
-         48,
-         3,
+         Right::StaffTab,
+         Module::Staff,
          true,
          true,
          {{"F_ExhibitName", "展会名称"},
@@ -142,8 +143,8 @@ const std::vector<CustomerRelatedTabs::Tab>& tabs()
           {"F_Mem", "备注"}}},
         {K::ExhibitTool,
          "展 具",
-         26,
-         4,
+         Right::RentalTab,
+         Module::Rental,
          true,
          true,
          {{"F_ExhibitName", "展会名称"},
@@ -155,8 +156,8 @@ const std::vector<CustomerRelatedTabs::Tab>& tabs()
           {"F_Mem", "备注"}}},
         {K::Build,
          "搭 建",
-         49,
-         5,
+         Right::BuildingTab,
+         Module::Building,
          true,
          true,
          {{"F_ExhibitName", "展会名称"},
@@ -165,8 +166,8 @@ const std::vector<CustomerRelatedTabs::Tab>& tabs()
           {"F_Price", "搭建费用", F::Money}}},
         {K::Hotel,
          "宾 馆",
-         27,
-         6,
+         Right::HotelTab,
+         Module::Hotel,
          true,
          true,
          {{"F_ExhibitName", "展会名称"},
@@ -182,8 +183,8 @@ const std::vector<CustomerRelatedTabs::Tab>& tabs()
           {"F_Mem", "备注"}}},
         {K::Other,
          "其 它",
-         50,
-         7,
+         Right::OtherFeesTab,
+         Module::OtherFees,
          true,
          true,
          {{"F_ExhibitName", "展会名称"},
@@ -195,8 +196,8 @@ const std::vector<CustomerRelatedTabs::Tab>& tabs()
           {"F_Mem", "备注"}}},
         {K::Finance,
          "财 务",
-         28,
-         8,
+         Right::FinanceTab,
+         Module::Finance,
          true,
          true,
          {{"F_ExhibitName", "展会名称"},
@@ -214,15 +215,15 @@ const std::vector<CustomerRelatedTabs::Tab>& tabs()
           {"F_Mem", "备注"}}},
         {K::Event,
          "修 改",
-         0,
-         -1,
+         std::nullopt,
+         std::nullopt,
          false,
          false,
          {{"F_User", "修改人"}, {"F_Date", "修改时间", F::DateTime}}},
         {K::BranchCompany,
          "分公司",
-         0,
-         -1,
+         std::nullopt,
+         std::nullopt,
          false,
          false,
          {{"CustCode", "客户编号"},
@@ -259,8 +260,8 @@ CustomerRelatedTabs::CustomerRelatedTabs(WindowHost& host, bool exhibitorView, Q
 
     const SessionContext& session = host.session();
     for (const Tab& tab : tabs()) {
-        bool shown = tab.right == 0 || session.right(tab.right);
-        if (tab.module >= 0 && !session.modules[size_t(tab.module)])
+        bool shown = !tab.right || session.right(*tab.right);
+        if (tab.module && !session.module(*tab.module))
             shown = false;
         if (tab.exhibitorOnly && !exhibitorView)
             shown = false;
@@ -403,7 +404,7 @@ QMenu* CustomerRelatedTabs::popupMenu(const QString& tabName) const
     return m_menus.value(tabName);
 }
 
-void CustomerRelatedTabs::setMode(customers::EditorMode mode)
+void CustomerRelatedTabs::setMode(EditorMode mode)
 {
     m_mode = mode;
     updateBranchCommands();
@@ -417,15 +418,15 @@ void CustomerRelatedTabs::setCustomer(const customers::CustomerRef& customer)
 
 void CustomerRelatedTabs::updateBranchCommands()
 {
-    const bool allowed = m_mode != customers::EditorMode::View &&
-                         customers::mayEditCustomer(m_host.session(), m_customer);
+    const bool allowed =
+        m_mode != EditorMode::View && customers::mayEditCustomer(m_host.session(), m_customer);
     m_addBranch->setEnabled(allowed);
     m_removeBranch->setEnabled(allowed);
 }
 
 bool CustomerRelatedTabs::branchChangeAllowed()
 {
-    if (m_mode == customers::EditorMode::View) {
+    if (m_mode == EditorMode::View) {
         ui::ShowMsg(QStringLiteral("浏览状态下不能修改分公司！"), ui::MsgWarning, this);
         return false;
     }
@@ -438,7 +439,7 @@ bool CustomerRelatedTabs::branchChangeAllowed()
 
 void CustomerRelatedTabs::reopenBranches()
 {
-    db::Dataset& branches = m_host.data().dataset(QStringLiteral("Qry_FCust"));
+    db::Dataset& branches = m_host.data().dataset(datasets::Qry_FCust);
     try {
         if (branches.isOpen())
             branches.requery();
@@ -455,8 +456,7 @@ void CustomerRelatedTabs::reopenBranches()
 void CustomerRelatedTabs::addBranches()
 {
     CustomerEditorView* editor = m_host.data().customerEditor();
-    if (m_customer.code == 0 ||
-        (m_mode == customers::EditorMode::Add && editor && editor->saveEnabled())) {
+    if (m_customer.code == 0 || (m_mode == EditorMode::Add && editor && editor->saveEnabled())) {
         ui::ShowMsg(QStringLiteral("请先保存客户资料，再新增分公司！"), ui::MsgWarning, this);
         return;
     }
@@ -475,7 +475,7 @@ void CustomerRelatedTabs::removeBranch()
 {
     if (!branchChangeAllowed())
         return;
-    db::Dataset& branches = m_host.data().dataset(QStringLiteral("Qry_FCust"));
+    db::Dataset& branches = m_host.data().dataset(datasets::Qry_FCust);
     if (!branches.isOpen() || branches.isEmpty()) {
         ui::ShowMsg(QStringLiteral("没有分公司撤销！"), ui::MsgWarning, this);
         return;
@@ -501,7 +501,7 @@ void CustomerRelatedTabs::removeBranch()
         ui::ShowMsg(QStringLiteral("该公司已不是本客户的分公司！"), ui::MsgWarning, this);
         return;
     }
-    db::Dataset& customers = m_host.data().dataset(QStringLiteral("Qry_Cust"));
+    db::Dataset& customers = m_host.data().dataset(datasets::Qry_Cust);
     try {
         if (customers.isOpen())
             customers.requery(); // keeps its row; a list that cannot be read shows it later

@@ -30,9 +30,9 @@ public:
 
     // The editor tells its mode and customer whenever either changes; the branch commands are
     // offered only to a user who may edit that customer, and never in view mode.
-    void setMode(customers::EditorMode mode);
+    void setMode(EditorMode mode);
     void setCustomer(const customers::CustomerRef& customer);
-    customers::EditorMode mode() const { return m_mode; }
+    EditorMode mode() const { return m_mode; }
 
     // For CustomerEditorView::setTabCaption: a tab by its name (Tab_Contact ... Tab_FCust).
     void setTabCaption(const QString& tabName, const QString& caption);
@@ -64,7 +64,7 @@ private:
     int indexOfTab(const QString& tabName) const;
 
     WindowHost& m_host;
-    customers::EditorMode m_mode = customers::EditorMode::View;
+    EditorMode m_mode = EditorMode::View;
     customers::CustomerRef m_customer;
     QHash<QString, ui::DataGrid*> m_grids;
     QHash<QString, QMenu*> m_menus;

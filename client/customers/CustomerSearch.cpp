@@ -45,7 +45,7 @@ QStringList searchPieces(const QString& text)
 
 bool seesEveryCategory(const SessionContext& session)
 {
-    return session.roleName == QStringLiteral("超级管理员");
+    return session.isSuperAdmin();
 }
 
 CustomerQuery customerSearchSql(const CustomerSearch& search, const SessionContext& session,

@@ -1,5 +1,6 @@
 #include "client/customers/CustomersWindows.h"
 
+#include "client/core/Domain.h"
 #include "client/core/Names.h"
 #include "client/core/RecordKinds.h"
 #include "client/core/SessionContext.h"
@@ -28,7 +29,7 @@ std::unique_ptr<TFrm_SelectCust> makeSelectCust(WindowHost& host,
         d->setBranchParent(request.branchParent, request.branchParentName);
         TFrm_Data* data = &host.data();
         d->setAfterBranches([data] {
-            db::Dataset& customers = data->dataset(QStringLiteral("Qry_Cust"));
+            db::Dataset& customers = data->dataset(datasets::Qry_Cust);
             if (customers.isOpen())
                 customers.requery();
         });
@@ -52,13 +53,12 @@ void registerCustomersWindows(ClientWindows& windows)
                                              return PickedCustomer{d.chosenCode(), d.chosenName()};
                                          });
 
-    // The customer editor: mode 1 adds, 0 edits, 2 shows.
-    windows.setModal(QStringLiteral("TFrm_AddCust"), [](WindowHost& host, const QVariant& mode) {
-        auto w = std::make_unique<TFrm_AddCust>(host, mode.isValid() ? mode.toInt() : 0,
-                                                host.hostWidget());
-        w->prepare();
-        return static_cast<QDialog*>(w.release());
-    });
+    windows.setEditor(QString::fromLatin1(recordKindInfo(RecordKind::Customer).editor),
+                      [](WindowHost& host, EditorMode mode) {
+                          auto w = std::make_unique<TFrm_AddCust>(host, mode, host.hostWidget());
+                          w->prepare();
+                          return static_cast<QDialog*>(w.release());
+                      });
 
     // Groups: managing from the main window; a change rebuilds the centre's group tree.
     windows.setModal(names::TFrm_Tree, [](WindowHost& host, const QVariant&) {
@@ -102,15 +102,13 @@ void registerCustomersWindows(ClientWindows& windows)
         },
         [](TFrm_Stow& w) { return w.picked(); });
 
-    // Contacts: the argument is the mode, 1 adding and 0 editing.
-    windows.setModal(QString::fromLatin1(recordKindInfo(RecordKind::Contact).editor),
-                     [](WindowHost& host, const QVariant& argument) {
-                         auto w =
-                             std::make_unique<TFrm_AddContact>(host.data(), host.session().userName,
-                                                               argument.toInt(), host.hostWidget());
-                         w->prepare();
-                         return static_cast<QDialog*>(w.release());
-                     });
+    windows.setEditor(QString::fromLatin1(recordKindInfo(RecordKind::Contact).editor),
+                      [](WindowHost& host, EditorMode mode) {
+                          auto w = std::make_unique<TFrm_AddContact>(
+                              host.data(), host.session().userName, mode, host.hostWidget());
+                          w->prepare();
+                          return static_cast<QDialog*>(w.release());
+                      });
     windows.pickers().contactChoice.setDialog(
         [](WindowHost& host, const ContactChoiceRequest& request) {
             auto d = std::make_unique<TfrmSelectLinkMan>(host.hostWidget());

@@ -189,14 +189,14 @@ void DuplicateWarnings::showDuplicates(const QList<qint64>& codes, bool mayOpen)
 
 void DuplicateWarnings::openCustomer(qint64 code)
 {
-    // Opened only where the customer list shows it: every customer with right 8, else the
-    // user's own.
+    // Opened only where the customer list shows it: every customer to those who see them all,
+    // else the user's own.
     const SessionContext& session = m_host.session();
     QString statement = QStringLiteral("select count(*) from Custom where CustCode=%1 and Trash=0")
                             .arg(sql::num(code));
-    if (!session.right(8))
+    if (!session.right(Right::SeeAllCustomers))
         statement += QStringLiteral(" and F_User=%1").arg(sql::q(session.userName));
-    statement += session.custKindFilter;
+    statement += customerKindCondition(session.customerKinds);
     bool visible = false;
     try {
         visible = m_host.data().connection().scalar(statement).toInt() > 0;

@@ -2,6 +2,7 @@
 
 #include "client/core/BuildInfo.h"
 #include "client/core/CustomerViews.h"
+#include "client/core/Domain.h"
 #include "client/core/Helpers.h"
 #include "client/core/TFrm_Data.h"
 #include "common/Clock.h"
@@ -48,17 +49,18 @@ const ui::BindingTable& contactBindings()
     return table;
 }
 
-const QString kCust = QStringLiteral("Qry_Cust");
-const QString kContact = QStringLiteral("Qry_Contact");
+const QString kCust = datasets::Qry_Cust;
+const QString kContact = datasets::Qry_Contact;
 
 } // namespace
 
-TFrm_AddContact::TFrm_AddContact(TFrm_Data& data, const QString& userName, int mode,
+TFrm_AddContact::TFrm_AddContact(TFrm_Data& data, const QString& userName, EditorMode mode,
                                  QWidget* parent)
     : QDialog(parent), m_data(data), m_user(userName), m_mode(mode)
 {
     setObjectName(QStringLiteral("TFrm_AddContact"));
-    setWindowTitle(mode == 1 ? QStringLiteral("添加联系人") : QStringLiteral("编辑联系人"));
+    setWindowTitle(mode == EditorMode::Add ? QStringLiteral("添加联系人")
+                                           : QStringLiteral("编辑联系人"));
 
     m_name = ui::lineEdit(QStringLiteral("Edit_Name"));
     m_main = ui::checkBox(QStringLiteral("CB_Main"), QStringLiteral("主联系人"));
@@ -150,7 +152,8 @@ TFrm_AddContact::TFrm_AddContact(TFrm_Data& data, const QString& userName, int m
 
     ui::ButtonRow buttons;
     m_ok = buttons.add(QStringLiteral("Btn_OK"),
-                       mode == 1 ? QStringLiteral("新增(&A)") : QStringLiteral("保存(&S)"),
+                       mode == EditorMode::Add ? QStringLiteral("新增(&A)")
+                                               : QStringLiteral("保存(&S)"),
                        ui::ButtonRole::Default, this);
     QPushButton* quit = buttons.add(QStringLiteral("Btn_Exit"), QStringLiteral("退出(&Q)"),
                                     ui::ButtonRole::Normal, this);
@@ -174,7 +177,7 @@ void TFrm_AddContact::prepare()
     db::Dataset codes(&m_data.connection());
     FillComboById(codes, *m_position, QStringLiteral("zw"));
     FillComboById(codes, *m_department, QStringLiteral("department"));
-    if (m_mode == 1) {
+    if (m_mode == EditorMode::Add) {
         const db::Dataset& cust = m_data.dataset(kCust);
         QString company = cust.isOpen() ? cust.fieldText(QStringLiteral("Company")) : QString();
         if (const CustomerEditorView* editor = m_data.customerEditor())
@@ -208,7 +211,7 @@ void TFrm_AddContact::loadCurrent()
     const QVariant birthday = contacts.field(QStringLiteral("Birthday"));
     m_hasBirthday->setChecked(!birthday.isNull() && birthday.toDate().isValid());
     m_birthday->setDate(m_hasBirthday->isChecked() ? birthday.toDate() : Clock::instance().today());
-    if (m_mode == 0)
+    if (m_mode == EditorMode::Edit)
         m_contactId = contacts.field(QStringLiteral("ContactId")).toLongLong();
 }
 
@@ -279,8 +282,8 @@ void TFrm_AddContact::save()
     }
     qint64 id = 0;
     try {
-        id = saveContact(m_data.connection(), custCode, m_mode == 1 ? 0 : m_contactId, values(),
-                         m_user);
+        id = saveContact(m_data.connection(), custCode, m_mode == EditorMode::Add ? 0 : m_contactId,
+                         values(), m_user);
     } catch (const std::exception& e) {
         showError(e, this);
         return;
@@ -296,7 +299,7 @@ void TFrm_AddContact::save()
         showError(e, this);
     }
     ui::messageBox(this, appTitle(), windowTitle() + QStringLiteral("成功！"), QMessageBox::NoIcon);
-    if (m_mode == 1) {
+    if (m_mode == EditorMode::Add) {
         clearFields();
         m_name->setFocus();
     } else {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/core/Domain.h"
 #include "client/customers/ContactStore.h"
 
 #include <QDialog>
@@ -21,19 +22,20 @@ namespace crm::client {
 
 class TFrm_Data;
 
-// The contact editor: adds contacts to the current customer of Qry_Cust (mode 1, several in a
-// row) or changes the current contact of Qry_Contact (mode 0). The values go through
+// The contact editor: adds contacts to the current customer of Qry_Cust (EditorMode::Add,
+// several in a row) or changes the current contact of Qry_Contact (Edit). The values go through
 // saveContact; Qry_Contact is re-read afterwards, so every grid over it shows the result.
 class TFrm_AddContact : public QDialog
 {
     Q_OBJECT
 public:
-    TFrm_AddContact(TFrm_Data& data, const QString& userName, int mode, QWidget* parent = nullptr);
+    TFrm_AddContact(TFrm_Data& data, const QString& userName, EditorMode mode,
+                    QWidget* parent = nullptr);
     ~TFrm_AddContact() override;
 
     // Fills the lists and the fields; throws when the code tables cannot be read.
     void prepare();
-    int mode() const { return m_mode; }
+    EditorMode mode() const { return m_mode; }
     ContactValues values() const;
 
 private:
@@ -46,7 +48,7 @@ private:
 
     TFrm_Data& m_data;
     QString m_user;
-    int m_mode;
+    EditorMode m_mode;
     qint64 m_contactId = 0; // the contact being edited; 0 in add mode
     QLineEdit *m_name, *m_tel, *m_mobile, *m_homeTel, *m_fax, *m_email, *m_address, *m_postCode;
     QComboBox *m_company, *m_position, *m_department;

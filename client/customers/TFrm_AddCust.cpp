@@ -2,6 +2,7 @@
 #include "client/customers/CustomerRelatedTabs.h"
 #include "client/customers/DuplicateWarnings.h"
 
+#include "client/core/Domain.h"
 #include "client/core/Helpers.h"
 #include "client/core/Names.h"
 #include "client/core/Pickers.h"
@@ -35,8 +36,6 @@ namespace crm::client {
 
 namespace {
 
-const QString kSuper = QStringLiteral("超级管理员");
-const QString kAdmin = QStringLiteral("普通管理员");
 const QString kLogin = QStringLiteral("login");
 const QString kFormName = QStringLiteral("客户信息");
 
@@ -108,9 +107,9 @@ void setComboText(QComboBox* combo, const QString& text)
 
 } // namespace
 
-TFrm_AddCust::TFrm_AddCust(WindowHost& host, int mode, QWidget* parent)
+TFrm_AddCust::TFrm_AddCust(WindowHost& host, EditorMode mode, QWidget* parent)
     : QDialog(parent), m_host(host), m_conn(host.data().connection()),
-      m_cust(host.data().dataset(QStringLiteral("Qry_Cust"))), m_mode(mode),
+      m_cust(host.data().dataset(datasets::Qry_Cust)), m_mode(mode),
       m_generic(host.industry() == QLatin1String("BASEKIT"))
 {
     setObjectName(QStringLiteral("TFrm_AddCust"));
@@ -162,7 +161,7 @@ TFrm_AddCust::TFrm_AddCust(WindowHost& host, int mode, QWidget* parent)
                 [this, key = QString::fromLatin1(key)](int index) { rememberIndex(key, index); });
 
     const SessionContext& s = m_host.session();
-    const bool reviewer = s.right(17);
+    const bool reviewer = s.right(Right::ReviewCustomers);
     m_buttons.value("Btn_Audit")->setVisible(reviewer);
     m_buttons.value("Btn_Reject")->setVisible(reviewer);
     m_host.data().setCustomerEditor(this);
@@ -176,12 +175,12 @@ TFrm_AddCust::~TFrm_AddCust()
 
 bool TFrm_AddCust::isSuper() const
 {
-    return m_host.session().roleName == kSuper;
+    return m_host.session().isSuperAdmin();
 }
 
 bool TFrm_AddCust::mayRename() const
 {
-    return m_host.session().right(45) || isSuper();
+    return m_host.session().right(Right::RenameCustomers) || isSuper();
 }
 
 bool TFrm_AddCust::saveEnabled() const
@@ -201,7 +200,6 @@ void TFrm_AddCust::setTabCaption(const QString& tabName, const QString& caption)
 
 void TFrm_AddCust::announceCustomer()
 {
-    using customers::EditorMode;
     m_tabs->setMode(m_mode == View ? EditorMode::View
                                    : (m_adding ? EditorMode::Add : EditorMode::Edit));
     if (m_loadedCode == 0) {
@@ -315,15 +313,15 @@ void TFrm_AddCust::fillLists()
 void TFrm_AddCust::applyRoles()
 {
     const SessionContext& s = m_host.session();
-    m_buttons.value("Btn_Delete")->setVisible(s.right(4));
+    m_buttons.value("Btn_Delete")->setVisible(s.right(Right::DeleteCustomers));
     if (s.permit == 1) {
         child<QComboBox>("Combo_User")->setProperty("roleLocked", true);
-        if (!(s.right(47) || isSuper()))
+        if (!(s.right(Right::ShareCustomers) || isSuper()))
             child<QComboBox>("Combo_User1")->setProperty("roleLocked", true);
     }
     for (const char* name : {"E_Date", "E_Time", "E_Date1", "E_Time1", "C_InPutName"})
         findChild<QWidget*>(QString::fromLatin1(name))->setProperty("roleLocked", !isSuper());
-    m_code->setProperty("roleLocked", s.roleName != kAdmin);
+    m_code->setProperty("roleLocked", !s.isManager());
 }
 
 void TFrm_AddCust::newRecord(bool keepPlace)
@@ -415,7 +413,7 @@ void TFrm_AddCust::loadCurrent()
     const SessionContext& s = m_host.session();
     const bool own = m_cust.fieldText(QStringLiteral("F_User1")).trimmed().isEmpty() ||
                      m_cust.fieldText(QStringLiteral("F_User")).trimmed() == s.userName;
-    const bool may = own || isSuper() || s.roleName == kAdmin;
+    const bool may = own || isSuper() || s.isManager();
     m_buttons.value("Btn_Edit")->setVisible(may);
     m_buttons.value("Btn_Save")->setVisible(may);
     announceCustomer();
@@ -428,8 +426,8 @@ void TFrm_AddCust::setEditing(bool editing)
     for (const char* name : {"Btn_Add", "Btn_Edit", "Btn_Delete", "Btn_Prior", "Btn_Next",
                              "Btn_Audit", "Btn_Reject", "Btn_Exit"})
         m_buttons.value(QString::fromLatin1(name))->setEnabled(!editing);
-    m_buttons.value("Btn_Add")->setEnabled(!editing && s.right(2));
-    m_buttons.value("Btn_Edit")->setEnabled(!editing && s.right(3));
+    m_buttons.value("Btn_Add")->setEnabled(!editing && s.right(Right::AddCustomers));
+    m_buttons.value("Btn_Edit")->setEnabled(!editing && s.right(Right::EditCustomers));
     m_buttons.value("Btn_Save")->setEnabled(editing);
     m_buttons.value("Btn_Cancel")->setEnabled(editing);
     m_binder->setReadOnly(!editing);
@@ -606,7 +604,7 @@ void TFrm_AddCust::saveChanges()
     const SessionContext& s = m_host.session();
     const QString name = companyName();
     if (m_checkFlag->isChecked() && (name != m_loadedCompany || m_category != m_loadedCategory) &&
-        !s.right(17) && !isSuper()) {
+        !s.right(Right::ReviewCustomers) && !isSuper()) {
         if (ui::messageBox(
                 this, QStringLiteral("警告"),
                 QStringLiteral("修改客户分组和客户名称，需要重新审核！你确定保存这次修改吗？"),
@@ -793,9 +791,9 @@ void TFrm_AddCust::pickFolder()
         setComboText(m_stow, f->name);
 }
 
-void TFrm_AddCust::pickCode(QLineEdit* field, const QString& kind, bool withProject)
+void TFrm_AddCust::pickCode(QLineEdit* field, CodeKind kind, bool withProject)
 {
-    CodePickRequest request{.kind = kind, .current = field->text()};
+    CodePickRequest request{.kind = codeItemText(kind), .current = field->text()};
     if (withProject)
         request.projectGroup = child<QComboBox>("C_Project")->currentText();
     if (const auto picked = m_host.windows().pickers().code(m_host, request))
@@ -879,9 +877,9 @@ bool TFrm_AddCust::eventFilter(QObject* watched, QEvent* event)
         else if (!m_editing)
             return QDialog::eventFilter(watched, event);
         else if (name == QLatin1String("E_Good"))
-            pickCode(child<QLineEdit>("E_Good"), QStringLiteral("1"), true);
+            pickCode(child<QLineEdit>("E_Good"), CodeKind::ProductCategory, true);
         else if (name == QLatin1String("E_MarketArea"))
-            pickCode(child<QLineEdit>("E_MarketArea"), QStringLiteral("13"), false);
+            pickCode(child<QLineEdit>("E_MarketArea"), CodeKind::SalesRegion, false);
         else if (name == QLatin1String("E_ExhibitName") && !m_generic)
             pickExhibition();
         else if (name == QLatin1String("FEdit_Code"))

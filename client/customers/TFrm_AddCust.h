@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/core/CustomerViews.h"
+#include "client/core/Domain.h"
 #include "client/customers/CustomerStore.h"
 #include "common/db/Dataset.h"
 #include "common/ui/FieldBinding.h"
@@ -33,16 +34,17 @@ class DuplicateWarnings;
 } // namespace customers
 
 // The customer editor: adds, shows, edits, audits and rejects the customers of the shared list
-// Qry_Cust, one at a time. Opened with mode 1 (add), 0 (edit) or 2 (view); what it writes goes
+// Qry_Cust, one at a time. Opened to add, edit or view (EditorMode); what it writes goes
 // through customers::addCustomer/editCustomer, and afterwards only the customer it changed is
 // read again into the list.
 class TFrm_AddCust : public QDialog, public CustomerEditorView
 {
     Q_OBJECT
 public:
-    enum Mode { Edit = 0, Add = 1, View = 2 };
+    using Mode = EditorMode;
+    static constexpr Mode Add = EditorMode::Add, Edit = EditorMode::Edit, View = EditorMode::View;
 
-    TFrm_AddCust(WindowHost& host, int mode, QWidget* parent = nullptr);
+    TFrm_AddCust(WindowHost& host, EditorMode mode, QWidget* parent = nullptr);
     ~TFrm_AddCust() override;
 
     // Fills the lists and shows the blank or the current customer for the mode.
@@ -99,7 +101,7 @@ private:
     void removeCustomer();
     void pickGroup();
     void pickFolder();
-    void pickCode(QLineEdit* field, const QString& kind, bool withProject);
+    void pickCode(QLineEdit* field, CodeKind kind, bool withProject);
     void pickExhibition();
     void pickParent();
     void parentCodeLeft();
@@ -117,7 +119,7 @@ private:
     WindowHost& m_host;
     db::Connection& m_conn;
     db::Dataset& m_cust;
-    int m_mode;
+    EditorMode m_mode;
     bool m_adding = false;
     bool m_editing = false;
     bool m_generic = false;

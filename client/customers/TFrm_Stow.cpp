@@ -92,7 +92,7 @@ void TFrm_Stow::buildLayout()
 
 bool TFrm_Stow::superAdmin() const
 {
-    return m_session.roleName == QStringLiteral("超级管理员");
+    return m_session.isSuperAdmin();
 }
 
 void TFrm_Stow::setPicking(bool picking)
@@ -159,8 +159,8 @@ void TFrm_Stow::setEditing(Mode mode)
 {
     m_mode = mode;
     const bool editing = mode != Mode::Browse;
-    m_add->setEnabled(!editing && m_session.right(2));
-    m_edit->setEnabled(!editing && m_session.right(3));
+    m_add->setEnabled(!editing && m_session.right(Right::AddCustomers));
+    m_edit->setEnabled(!editing && m_session.right(Right::EditCustomers));
     m_delete->setEnabled(!editing);
     m_select->setEnabled(!editing);
     m_grid->setEnabled(!editing);
@@ -175,7 +175,7 @@ void TFrm_Stow::message(const QString& text)
 
 void TFrm_Stow::addFolder()
 {
-    if (!m_session.right(2))
+    if (!m_session.right(Right::AddCustomers))
         return;
     setEditing(Mode::Adding);
     m_edit->setEnabled(false);
@@ -187,7 +187,7 @@ void TFrm_Stow::addFolder()
 
 void TFrm_Stow::editFolder()
 {
-    if (!m_session.right(3) || m_folders.isEmpty())
+    if (!m_session.right(Right::EditCustomers) || m_folders.isEmpty())
         return;
     setEditing(Mode::Editing);
     m_name->setFocus();

@@ -139,7 +139,7 @@ void TFrm_Tree::prepare()
 
 void TFrm_Tree::buildTree()
 {
-    const GroupTreeScope scope{m_projectFilter, m_session.roleName == QStringLiteral("超级管理员"),
+    const GroupTreeScope scope{m_projectFilter, m_session.isSuperAdmin(),
                                m_session.operableCategories};
     fillGroupTree(*m_tree, loadGroupTree(m_conn, scope));
 }

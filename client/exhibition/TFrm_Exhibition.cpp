@@ -1,5 +1,6 @@
 #include "client/exhibition/TFrm_Exhibition.h"
 
+#include "client/core/Domain.h"
 #include "client/core/Helpers.h"
 #include "client/core/TFrm_Data.h"
 #include "client/core/WindowHost.h"
@@ -72,7 +73,7 @@ QAction* toolAction(QToolBar* bar, const char* name, const char* caption)
 } // namespace
 
 TFrm_Exhibition::TFrm_Exhibition(WindowHost& host, QWidget* parent)
-    : QDialog(parent), m_host(host), m_list(host.data().dataset(QStringLiteral("Qry_Exhibition"))),
+    : QDialog(parent), m_host(host), m_list(host.data().dataset(datasets::Qry_Exhibition)),
       m_panel(ui::named(new QWidget(this), QStringLiteral("Panel_Edit"))),
       m_name(ui::lineEdit(QStringLiteral("Edit_Name"))),
       m_project(ui::comboBox(QStringLiteral("Cmb_Project"), true)),
@@ -450,8 +451,9 @@ void TFrm_Exhibition::pickType()
     if (!codes.registered() || !m_type->isEnabled() || !m_panel->isEnabled())
         return;
     try {
-        if (const auto picked = codes(
-                m_host, {.kind = QStringLiteral("4"), .multiple = true, .current = m_type->text()}))
+        if (const auto picked = codes(m_host, {.kind = codeItemText(CodeKind::ExhibitionType),
+                                               .multiple = true,
+                                               .current = m_type->text()}))
             m_type->setText(picked->text);
     } catch (const std::exception& e) {
         showError(e, this);

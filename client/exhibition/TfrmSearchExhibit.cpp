@@ -1,5 +1,6 @@
 #include "client/exhibition/TfrmSearchExhibit.h"
 
+#include "client/core/Domain.h"
 #include "client/core/Helpers.h"
 #include "client/exhibition/ExhibitionColumns.h"
 #include "common/Clock.h"
@@ -119,7 +120,8 @@ void TfrmSearchExhibit::prepare()
                 m_list);
     }
     fillCombo(m_conn, *m_type,
-              QStringLiteral("select F_Name from T_Code where F_Item=4 order by F_Code"));
+              QStringLiteral("select F_Name from T_Code where F_Item=%1 order by F_Code")
+                  .arg(sql::num(qint64(codeItem(CodeKind::ExhibitionType)))));
 }
 
 void TfrmSearchExhibit::search()

@@ -42,9 +42,9 @@ bool RecordCommands::centreIsActive() const
     return sub && sub->widget() && sub->widget()->windowTitle() == kCentreCaption;
 }
 
-int RecordCommands::showEditor(RecordKind kind, int mode)
+int RecordCommands::showEditor(RecordKind kind, EditorMode mode)
 {
-    return m_host.showModal(text(recordKindInfo(kind).editor), mode);
+    return m_host.showEditor(text(recordKindInfo(kind).editor), mode);
 }
 
 void RecordCommands::add(RecordKind kind)
@@ -73,7 +73,7 @@ void RecordCommands::add(RecordKind kind)
             return;
         }
     }
-    const int result = showEditor(kind, 1);
+    const int result = showEditor(kind, EditorMode::Add);
     // The person list of a new staff row is filled in the editor's editing mode.
     if (kind == RecordKind::Person && result == QDialog::Accepted)
         edit(RecordKind::Person);
@@ -89,7 +89,7 @@ void RecordCommands::edit(RecordKind kind)
         ui::ShowMsg(QStringLiteral("没有记录可以编辑！"), ui::MsgWarning);
         return;
     }
-    showEditor(kind, 0);
+    showEditor(kind, EditorMode::Edit);
 }
 
 void RecordCommands::remove(RecordKind kind)
@@ -130,7 +130,7 @@ void RecordCommands::remove(RecordKind kind)
 void RecordCommands::addCustomer()
 {
     if (centreIsActive())
-        showEditor(RecordKind::Customer, 1);
+        showEditor(RecordKind::Customer, EditorMode::Add);
 }
 
 void RecordCommands::editCustomer()
@@ -144,13 +144,14 @@ void RecordCommands::editCustomer()
             centre->clearViewOnOpen();
         return;
     }
-    m_host.showModal(text(recordKindInfo(RecordKind::Customer).editor), 0, [centre](QDialog& d) {
-        auto* editorTabs = dynamic_cast<TabCaptionSink*>(&d);
-        if (!centre || !editorTabs)
-            return;
-        for (const TFrm_Data::RelatedTab& tab : TFrm_Data::relatedTabs())
-            editorTabs->setTabCaption(tab.editorTab, centre->tabCaption(tab.centreTab));
-    });
+    m_host.showEditor(
+        text(recordKindInfo(RecordKind::Customer).editor), EditorMode::Edit, [centre](QDialog& d) {
+            auto* editorTabs = dynamic_cast<TabCaptionSink*>(&d);
+            if (!centre || !editorTabs)
+                return;
+            for (const TFrm_Data::RelatedTab& tab : TFrm_Data::relatedTabs())
+                editorTabs->setTabCaption(tab.editorTab, centre->tabCaption(tab.centreTab));
+        });
 }
 
 void RecordCommands::removeCustomer()

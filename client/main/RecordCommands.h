@@ -30,7 +30,7 @@ private:
     void addCustomer();
     void editCustomer();
     void removeCustomer();
-    int showEditor(RecordKind kind, int mode);
+    int showEditor(RecordKind kind, EditorMode mode);
 
     WindowHost& m_host;
 };

@@ -145,8 +145,7 @@ void TFrm_Main::applyModuleSwitches()
             info.field(QString::fromLatin1(TFrm_Softinfo::moduleColumns()[size_t(i)])).toInt() != 0;
     // The generic line has no exhibition services, whatever Info says.
     for (const SummaryInfo& s : summaries())
-        action(QString::fromLatin1(s.name))
-            ->setVisible(!isBaseKit() && m_session.modules[size_t(s.module)]);
+        action(QString::fromLatin1(s.name))->setVisible(!isBaseKit() && m_session.module(s.module));
 }
 
 // ---- opening and closing -------------------------------------------------------------------
@@ -167,9 +166,11 @@ void TFrm_Main::showEvent(QShowEvent* event)
 void TFrm_Main::opening()
 {
     db::Connection& conn = m_data.connection();
-    m_session.custKindFilter = QStringLiteral(" and F_Custkind=0 ");
-    // The account Admin may always cross project groups from its next login on.
-    ExecSqlQuiet(QStringLiteral("update Admin set F_ProjectFlag=1 where UserName='Admin'"), conn);
+    m_session.setCustomerKinds(CustomerKindFilter::Exhibitors);
+    // The built-in account may always cross project groups from its next login on.
+    ExecSqlQuiet(QStringLiteral("update Admin set F_ProjectFlag=1 where UserName=") +
+                     sql::q(QString::fromLatin1(kBuiltInAccount)),
+                 conn);
 
     db::Dataset projects(&conn);
     // Creation order: PostgreSQL returns an unordered scan in any order.
@@ -417,11 +418,11 @@ void TFrm_Main::custKindClicked(QCheckBox* clicked)
     if (!m_chkShow->isChecked() && !m_chkVisit->isChecked())
         (clicked == m_chkShow ? m_chkVisit : m_chkShow)->setChecked(true);
     if (m_chkShow->isChecked() && m_chkVisit->isChecked())
-        m_session.custKindFilter.clear();
+        m_session.setCustomerKinds(CustomerKindFilter::All);
     else if (m_chkShow->isChecked())
-        m_session.custKindFilter = QStringLiteral(" and F_Custkind=0 ");
+        m_session.setCustomerKinds(CustomerKindFilter::Exhibitors);
     else
-        m_session.custKindFilter = QStringLiteral(" and F_Custkind=1 ");
+        m_session.setCustomerKinds(CustomerKindFilter::Visitors);
     // The lists pick up the new filter when they are opened again.
     closeChildWindows();
 }

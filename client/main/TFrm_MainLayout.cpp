@@ -41,7 +41,7 @@ struct CodeItem
 {
     const char* name;
     const char* caption;
-    const char* kind;
+    CodeKind kind;
 };
 
 QString name(const char* latin1)
@@ -90,8 +90,8 @@ void TFrm_Main::createActions()
         return ActionDef{
             command, caption, [this, command] { runRoutine(name(command)); }, {name(command)}};
     };
-    const auto code = [modal](const char* command, const char* caption, const char* kind) {
-        return modal(command, caption, n::TFrm_PickCode, name(kind));
+    const auto code = [modal](const char* command, const char* caption, CodeKind kind) {
+        return modal(command, caption, n::TFrm_PickCode, QVariant::fromValue(kind));
     };
     const QString centre = name(n::TFrm_Custom);
 
@@ -107,7 +107,7 @@ void TFrm_Main::createActions()
         modal(n::M_Company, "用户单位信息", n::TFrm_Softinfo),
         routine(n::M_Backup, "数据库备份"),
         routine(n::M_Restore, "数据库还原"),
-        code(n::A_Good, "产品类别管理", "1"),
+        code(n::A_Good, "产品类别管理", CodeKind::ProductCategory),
         routine(n::ExportEmail, "导出邮箱网址手机号"),
         modal(n::A_Awoke, "联系提醒", n::TFrm_Awoke),
         modal(n::M_Repeat, "查找重复客户记录", n::TFrm_Repeat),
@@ -121,13 +121,13 @@ void TFrm_Main::createActions()
             },
             {name(n::TFrm_CustomMain)}),
         routine(n::A_Import, "从Excel导入客户数据"),
-        code(n::A_ExhibitionType, "展会类别", "4"),
-        code(n::A_ExhibitType, "展位类型", "5"),
-        code(n::A_MeiBan, "楣板管理", "2"),
-        code(n::A_HotelName, "宾馆名称", "6"),
-        code(n::A_PayType, "付款方式", "3"),
-        code(n::A_BankName, "银行名称", "7"),
-        code(n::A_MoneyType, "外币资料", "8"),
+        code(n::A_ExhibitionType, "展会类别", CodeKind::ExhibitionType),
+        code(n::A_ExhibitType, "展位类型", CodeKind::BoothType),
+        code(n::A_MeiBan, "楣板管理", CodeKind::FasciaBoard),
+        code(n::A_HotelName, "宾馆名称", CodeKind::HotelName),
+        code(n::A_PayType, "付款方式", CodeKind::PaymentMethod),
+        code(n::A_BankName, "银行名称", CodeKind::BankName),
+        code(n::A_MoneyType, "外币资料", CodeKind::Currency),
         modal(n::A_Exhibit, "展会管理", n::TFrm_Exhibition),
         modal(n::A_Picture, "展会平面图管理", n::TFrm_Image),
         routine(n::PreviewCustBasic, "客户基本资料打印"),
@@ -269,7 +269,7 @@ void TFrm_Main::createMenus()
     const auto a = [this](const char* command) { return action(QString::fromLatin1(command)); };
     const QString pickCode = name(n::TFrm_PickCode);
     const auto codeItem = [this, pickCode](QMenu* menu, const CodeItem& c) {
-        const QString kind = QString::fromLatin1(c.kind);
+        const QVariant kind = QVariant::fromValue(c.kind);
         handlerItem(menu, QString::fromLatin1(c.name), u(c.caption),
                     [this, pickCode, kind] { showModal(pickCode, kind); }, {pickCode});
     };
@@ -307,12 +307,12 @@ void TFrm_Main::createMenus()
     QMenu* basic = custData->addMenu(u("基本资料"));
     basic->setObjectName(QStringLiteral("N_BasicData"));
     m_actions.insert(u(n::MenuBasicData), basic->menuAction());
-    codeItem(basic, {"N_Code10", "联系主题", "10"});
-    codeItem(basic, {"N_Code11", "联系方式", "11"});
-    codeItem(basic, {"N_Code12", "联系记录", "12"});
+    codeItem(basic, {"N_Code10", "联系主题", CodeKind::ContactSubject});
+    codeItem(basic, {"N_Code11", "联系方式", CodeKind::ContactMethod});
+    codeItem(basic, {"N_Code12", "联系记录", CodeKind::ContactRecordText});
     menuItem(basic, u("产品类别管理"), a(n::A_Good));
-    codeItem(basic, {"N_Code13", "销往地区", "13"});
-    codeItem(basic, {"N_Code9", "查询禁用关键字", "9"});
+    codeItem(basic, {"N_Code13", "销往地区", CodeKind::SalesRegion});
+    codeItem(basic, {"N_Code9", "查询禁用关键字", CodeKind::ForbiddenSearchValue});
     menuItem(custData, u("导出邮箱网址手机号"), a(n::ExportEmail));
     custData->addSeparator();
     menuItem(custData, u("联系提醒"), a(n::A_Awoke));
@@ -334,9 +334,9 @@ void TFrm_Main::createMenus()
     menuItem(codes, u("展会类别"), a(n::A_ExhibitionType));
     menuItem(codes, u("展位类型"), a(n::A_ExhibitType));
     menuItem(codes, u("楣板管理"), a(n::A_MeiBan));
-    codeItem(codes, {"N_Code14", "广告类型", "14"});
-    codeItem(codes, {"N_Code15", "会议类型", "15"});
-    codeItem(codes, {"N_Code16", "同行公司", "16"});
+    codeItem(codes, {"N_Code14", "广告类型", CodeKind::AdvertisementType});
+    codeItem(codes, {"N_Code15", "会议类型", CodeKind::MeetingType});
+    codeItem(codes, {"N_Code16", "同行公司", CodeKind::CompetitorCompany});
     menuItem(codes, u("宾馆名称"), a(n::A_HotelName));
     menuItem(codes, u("付款方式"), a(n::A_PayType));
     menuItem(codes, u("银行名称"), a(n::A_BankName));

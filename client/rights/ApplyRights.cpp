@@ -1,7 +1,6 @@
 #include "client/rights/ApplyRights.h"
 
 #include "client/core/Names.h"
-#include "client/rights/RoleRules.h"
 
 #include <QAction>
 
@@ -10,12 +9,13 @@ namespace crm::client {
 namespace {
 
 namespace n = names;
+using R = Right;
 
 enum class Effect { Enable, Show };
 
 struct RightRule
 {
-    int right;
+    Right right;
     Effect effect;
     std::initializer_list<const char*> names;
 };
@@ -23,56 +23,56 @@ struct RightRule
 // In this order: a command named twice (M_Company, ExportEmail, A_PersonCollect) is decided
 // by its last rule.
 const RightRule kRules[] = {
-    {1, Effect::Enable, {n::M_Company, n::M_Backup, n::M_UserList}},
-    {1, Effect::Show, {n::MenuUserRights, n::MenuCompanyInfo, n::MenuBackup}},
-    {2, Effect::Show, {n::MenuImport}},
-    {2, Effect::Enable, {n::AddCust, n::AddContact, n::AddSchedule}},
-    {3, Effect::Enable, {n::EditCust, n::EditContact, n::EditSchedule}},
-    {4, Effect::Enable, {n::DelCust, n::DelContact, n::DelSchedule}},
-    {5, Effect::Show, {n::SearchCust}},
-    {6,
+    {R::SystemAdministration, Effect::Enable, {n::M_Company, n::M_Backup, n::M_UserList}},
+    {R::SystemAdministration, Effect::Show, {n::MenuUserRights, n::MenuCompanyInfo, n::MenuBackup}},
+    {R::AddCustomers, Effect::Show, {n::MenuImport}},
+    {R::AddCustomers, Effect::Enable, {n::AddCust, n::AddContact, n::AddSchedule}},
+    {R::EditCustomers, Effect::Enable, {n::EditCust, n::EditContact, n::EditSchedule}},
+    {R::DeleteCustomers, Effect::Enable, {n::DelCust, n::DelContact, n::DelSchedule}},
+    {R::CombinedSearch, Effect::Show, {n::SearchCust}},
+    {R::PrintCustomers,
      Effect::Enable,
      {n::PreviewCustBar, n::PreviewCust, n::PreviewCustEnv, n::PreviewCustBasic}},
-    {7,
+    {R::ExportCustomers,
      Effect::Enable,
      {n::ExportCustCSV, n::ExportContactCSV, n::ExportEmail, n::ExportCSVSchedule}},
-    {9, Effect::Enable, {n::M_Category}},
-    {10, Effect::Enable, {n::M_Other}},
-    {11, Effect::Enable, {n::Remove}},
-    {12, Effect::Enable, {n::BatchEdit}},
-    {13, Effect::Enable, {n::M_Repeat}},
-    {14, Effect::Enable, {n::M_Trash}},
-    {15, Effect::Enable, {n::A_PassWord}},
-    {16, Effect::Enable, {n::M_Company}},
-    {17, Effect::Enable, {n::A_SHe, n::A_SH1}},
-    {47, Effect::Enable, {n::A_GXiang}},
-    {18, Effect::Enable, {n::A_Import}},
-    {19, Effect::Enable, {n::MenuReportSetup}},
-    {20, Effect::Enable, {n::ExportEmail}},
-    {41, Effect::Enable, {n::A_Contact}},
-    {42, Effect::Enable, {n::A_History}},
-    {43, Effect::Enable, {n::A_Fax}},
-    {44, Effect::Enable, {n::A_HuiKan}},
-    {45, Effect::Enable, {n::EditCltName}},
-    {22, Effect::Enable, {n::A_Exhibit}},
-    {28, Effect::Enable, {n::A_PayType}},
-    {29, Effect::Enable, {n::MenuBasicData}},
-    {30, Effect::Enable, {n::A_MeiBan}},
-    {31, Effect::Enable, {n::A_Picture}},
-    {32, Effect::Enable, {n::A_ExhibitCollect}},
-    {46, Effect::Enable, {n::A_ExhibitCollect1}},
-    {33, Effect::Enable, {n::A_HuiKanCollect, n::A_PersonCollect}},
-    {34, Effect::Enable, {n::A_CommunionCollect}},
-    {35, Effect::Enable, {n::A_ExhibitToolCollect}},
-    {36, Effect::Enable, {n::A_HotelCollect}},
-    {37, Effect::Enable, {n::A_FinanceCollect}},
-    {38, Effect::Enable, {n::A_BoardCollect}},
-    {51, Effect::Enable, {n::A_PersonCollect}},
-    {52, Effect::Enable, {n::A_PersonDtlCollect}},
-    {53, Effect::Enable, {n::A_BuildCollect}},
-    {54, Effect::Enable, {n::A_OtherCollect}},
-    {39, Effect::Enable, {n::ShowGridCust, n::ShowGridContact}},
-    {40, Effect::Enable, {n::SaveToGridCust, n::SaveToGridContact}},
+    {R::ManageCategories, Effect::Enable, {n::M_Category}},
+    {R::ManageBaseCodes, Effect::Enable, {n::M_Other}},
+    {R::TransferCustomers, Effect::Enable, {n::Remove}},
+    {R::BatchModify, Effect::Enable, {n::BatchEdit}},
+    {R::FindDuplicates, Effect::Enable, {n::M_Repeat}},
+    {R::RecycleBin, Effect::Enable, {n::M_Trash}},
+    {R::ChangePassword, Effect::Enable, {n::A_PassWord}},
+    {R::CompanyInformation, Effect::Enable, {n::M_Company}},
+    {R::ReviewCustomers, Effect::Enable, {n::A_SHe, n::A_SH1}},
+    {R::ShareCustomers, Effect::Enable, {n::A_GXiang}},
+    {R::ImportCustomers, Effect::Enable, {n::A_Import}},
+    {R::ReportSettings, Effect::Enable, {n::MenuReportSetup}},
+    {R::ExportEmailAndMobile, Effect::Enable, {n::ExportEmail}},
+    {R::ContactRecords, Effect::Enable, {n::A_Contact}},
+    {R::Memos, Effect::Enable, {n::A_History}},
+    {R::Fax, Effect::Enable, {n::A_Fax}},
+    {R::GenerateCatalogue, Effect::Enable, {n::A_HuiKan}},
+    {R::RenameCustomers, Effect::Enable, {n::EditCltName}},
+    {R::ManageExhibitions, Effect::Enable, {n::A_Exhibit}},
+    {R::FinanceTab, Effect::Enable, {n::A_PayType}},
+    {R::BasicData, Effect::Enable, {n::MenuBasicData}},
+    {R::FasciaBoards, Effect::Enable, {n::A_MeiBan}},
+    {R::ExhibitionPictures, Effect::Enable, {n::A_Picture}},
+    {R::BoothSummary, Effect::Enable, {n::A_ExhibitCollect}},
+    {R::PerformanceSummary, Effect::Enable, {n::A_ExhibitCollect1}},
+    {R::CatalogueSummary, Effect::Enable, {n::A_HuiKanCollect, n::A_PersonCollect}},
+    {R::MeetingSummary, Effect::Enable, {n::A_CommunionCollect}},
+    {R::RentalSummary, Effect::Enable, {n::A_ExhibitToolCollect}},
+    {R::HotelSummary, Effect::Enable, {n::A_HotelCollect}},
+    {R::FinanceSummary, Effect::Enable, {n::A_FinanceCollect}},
+    {R::FasciaBoardSummary, Effect::Enable, {n::A_BoardCollect}},
+    {R::StaffSummary, Effect::Enable, {n::A_PersonCollect}},
+    {R::StaffDetailSummary, Effect::Enable, {n::A_PersonDtlCollect}},
+    {R::BuildingSummary, Effect::Enable, {n::A_BuildCollect}},
+    {R::OtherFeesSummary, Effect::Enable, {n::A_OtherCollect}},
+    {R::ColumnDisplay, Effect::Enable, {n::ShowGridCust, n::ShowGridContact}},
+    {R::SaveColumnLayouts, Effect::Enable, {n::SaveToGridCust, n::SaveToGridContact}},
 };
 
 // Catalogue entries, meetings, rental, building, hotel, other fees and finance; booths, staff
@@ -127,12 +127,12 @@ void applyRightsToCommands(const SessionContext& session, const ActionLookup& lo
         }
     }
 
-    const bool isPlainUser = session.roleName == roles::plainUser();
+    const bool isPlainUser = session.isPlainUser();
     const bool servicesAllowed = !isPlainUser || session.onlyManagesExhibition;
     for (const char* name : kServiceRecordCommands)
         commands.enable(name, servicesAllowed);
 
-    if (session.roleName == roles::superAdmin()) {
+    if (session.isSuperAdmin()) {
         for (const char* name :
              {n::M_Backup, n::M_Restore, n::EditCltName, n::A_ExhibitCollect1, n::A_GXiang})
             commands.enable(name, true);

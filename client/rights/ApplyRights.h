@@ -17,8 +17,8 @@ namespace crm::client {
 using ActionLookup = std::function<QAction*(const QString& name)>;
 
 // Loads the session user's right flags (the n-th T_UserAuthority row in UserAuthorityID order
-// is right n; "Admin" holds all 100) and sets the commands from them and from the role.
-// Names the lookup does not know are skipped.
+// is right n; the built-in account holds all 100) and sets the commands from them and from the
+// role. Names the lookup does not know are skipped.
 void ApplyRights(db::Connection& conn, SessionContext& session, const ActionLookup& lookup,
                  const QString& industryCode);
 

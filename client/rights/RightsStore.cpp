@@ -11,7 +11,7 @@ namespace {
 
 void writeAccountRow(db::Connection& conn, const AccountValues& a, qint64* userId)
 {
-    const QString permit = sql::num(qint64(a.role == roles::plainUser() ? 1 : 0));
+    const QString permit = sql::num(qint64(roleFromName(a.role) == Role::PlainUser ? 1 : 0));
     const QString isUser = sql::num(qint64(a.disabled ? 0 : 1));
     if (*userId == 0) {
         *userId = conn.insert(
@@ -152,7 +152,9 @@ std::vector<RightRow> roleDefaultRights(db::Connection& conn, const QString& rol
 
 bool mayGrantRight(const SessionContext& grantor, int number)
 {
-    return roles::isAdminUser(grantor.userName) || grantor.right(number);
+    // Rows are numbered as the rights are: the n-th row of the grid is right n.
+    return grantor.isBuiltInAccount() ||
+           (number >= 1 && number <= kRightCount && grantor.rights[size_t(number)]);
 }
 
 } // namespace crm::client::rights

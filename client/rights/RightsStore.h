@@ -54,7 +54,8 @@ void addMissingRoleFunctions(db::Connection& conn, const QString& userName, cons
 std::vector<RightRow> roleDefaultRights(db::Connection& conn, const QString& role,
                                         const SessionContext& grantor);
 
-// Whether the session may set right n for somebody else: it holds the right, or it is "Admin".
+// Whether the session may set right n for somebody else: it holds the right, or it is the
+// built-in account.
 bool mayGrantRight(const SessionContext& grantor, int number);
 
 } // namespace crm::client::rights

@@ -4,10 +4,16 @@ namespace crm::client::roles {
 
 bool mayAssignRole(const QString& sessionRole, const QString& chosenRole)
 {
-    if (sessionRole == manager())
-        return chosenRole != superAdmin();
-    if (sessionRole == plainUser())
-        return chosenRole != superAdmin() && chosenRole != manager();
+    const Role chosen = roleFromName(chosenRole);
+    switch (roleFromName(sessionRole)) {
+    case Role::Manager:
+        return chosen != Role::SuperAdmin;
+    case Role::PlainUser:
+        return chosen != Role::SuperAdmin && chosen != Role::Manager;
+    case Role::SuperAdmin:
+    case Role::Other:
+        break;
+    }
     return true;
 }
 

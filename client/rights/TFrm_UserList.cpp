@@ -244,7 +244,7 @@ void TFrm_UserList::modify()
             if (!item)
                 return;
             const QString name = item->text(1).trimmed();
-            if (roles::isAdminUser(name)) {
+            if (isBuiltInAccount(name)) {
                 message(this, QStringLiteral("此用户为系统专用用户，不能被编辑！"));
                 return;
             }
@@ -257,7 +257,7 @@ void TFrm_UserList::modify()
             const QTreeWidgetItem* item = m_roles->currentItem();
             if (!item)
                 return;
-            if (m_session.roleName != roles::superAdmin()) {
+            if (!m_session.isSuperAdmin()) {
                 message(this, QStringLiteral("你没有权限修改角色的权限！"));
                 return;
             }
@@ -278,7 +278,7 @@ void TFrm_UserList::deleteUser()
         return;
     const qint64 id = item->data(0, kIdRole).toLongLong();
     const QString name = item->text(1).trimmed();
-    if (id == 1 || roles::isAdminUser(name)) {
+    if (id == 1 || isBuiltInAccount(name)) {
         ui::messageBox(this, QStringLiteral("警告"), QStringLiteral("这是系统管理员帐号，不能删除"),
                        QMessageBox::Information);
         return;

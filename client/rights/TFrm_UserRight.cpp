@@ -120,7 +120,7 @@ TFrm_UserRight::TFrm_UserRight(db::Connection& conn, SessionContext& session, QW
     m_binder = std::make_unique<ui::FormBinder>(*this, accountBindings());
     m_binder->setMessageCaption(appTitle());
 
-    // A user grants only what the user holds; "Admin" may toggle everything.
+    // A user grants only what the user holds; the built-in account may toggle everything.
     m_userRights->setGuard(
         [this](const RightRow& row) { return rights::mayGrantRight(m_session, row.number); });
 
@@ -213,7 +213,7 @@ void TFrm_UserRight::prepare(const QString& mode, bool adding, qint64 id)
 
     fillLists();
     m_onlyExhibit->setVisible(m_industry == QLatin1String("EXPOKIT"));
-    const bool admin = roles::isAdminUser(m_session.userName);
+    const bool admin = m_session.isBuiltInAccount();
     m_selectAll->setVisible(admin);
     m_invert->setVisible(admin);
 
@@ -461,7 +461,8 @@ bool TFrm_UserRight::checkNewUser()
         refuse(QStringLiteral("请给用户指定权限!"), m_role);
         return false;
     }
-    if (m_project->currentText().isEmpty() && m_role->currentText() == roles::plainUser()) {
+    if (m_project->currentText().isEmpty() &&
+        roleFromName(m_role->currentText()) == Role::PlainUser) {
         refuse(QStringLiteral("请给用户指定项目组!"), m_project);
         return false;
     }

@@ -16,12 +16,12 @@ class CommandTables : public test::FrameTest
 {
 protected:
     bool enabled(const char* name) const { return main->action(name)->isEnabled(); }
-    void applyOnly(int right)
+    void applyOnly(std::optional<Right> right)
     {
         SessionContext& s = main->session();
         s.rights.fill(false);
-        if (right > 0)
-            s.rights[size_t(right)] = true;
+        if (right)
+            s.rights[size_t(rightNumber(*right))] = true;
         applyRightsToCommands(
             s, [this](const QString& n) { return main->action(n); }, main->industry());
     }
@@ -37,12 +37,13 @@ TEST_P(CommandTables, EachSummaryFollowsItsOwnRightAndModule)
             EXPECT_EQ(enabled(other.name), other.right == s.right) << s.name << " " << other.name;
     }
 
-    for (int module = 0; module < kModuleCount; ++module) {
+    for (int m = 0; m < kModuleCount; ++m) {
+        const Module module = Module(m);
         conn().exec("update Info set F_UseExhibit=0, F_UseHuikan=0, F_UseCommunion=0, "
                     "F_UsePerson=0, F_UseExhibitTool=0, F_UseBuild=0, F_UseHotel=0, "
                     "F_UseOtherconfirm=0, F_UseFinance=0");
         conn().exec(QString("update Info set %1=1")
-                        .arg(QString::fromLatin1(TFrm_Softinfo::moduleColumns()[size_t(module)])));
+                        .arg(QString::fromLatin1(TFrm_Softinfo::moduleColumns()[size_t(m)])));
         main->applyModuleSwitches();
         for (const SummaryInfo& s : summaries())
             EXPECT_EQ(main->action(s.name)->isVisible(), s.module == module) << s.name;
@@ -54,14 +55,15 @@ TEST_P(CommandTables, RecordCommandsFollowTheirRightsAndTheServiceRule)
     open("EXPOKIT");
     SessionContext& session = main->session();
     session.roleName = "普通管理员";
-    for (const int right : {2, 3, 4}) {
+    for (const Right right : {Right::AddCustomers, Right::EditCustomers, Right::DeleteCustomers}) {
         applyOnly(right);
         for (const RecordKindInfo& k : recordKinds()) {
             if (!k.hasCommands())
                 continue;
             for (const RecordCommandName& c : {k.add, k.edit, k.del}) {
-                if (c.right > 0) {
-                    EXPECT_EQ(enabled(c.name), c.right == right) << c.name << " " << right;
+                if (c.right) {
+                    EXPECT_EQ(enabled(c.name), c.right == right)
+                        << c.name << " " << rightNumber(right);
                 }
             }
         }
@@ -70,7 +72,7 @@ TEST_P(CommandTables, RecordCommandsFollowTheirRightsAndTheServiceRule)
     for (const bool onlyExhibitions : {false, true}) {
         session.roleName = "普通用户";
         session.onlyManagesExhibition = onlyExhibitions;
-        applyOnly(0);
+        applyOnly(std::nullopt);
         for (const RecordKindInfo& k : recordKinds()) {
             if (!k.serviceRecord)
                 continue;

@@ -193,7 +193,7 @@ TEST_P(MainFrame, ExhibitionLineShowsTheWholeFrame)
 
     EXPECT_EQ(main->panelText(2), QCoreApplication::applicationFilePath());
     EXPECT_EQ(main->panelText(3), "红色=被驳回  橙色=没有审核  绿色＝共享给我  玫瑰＝我共享给");
-    EXPECT_EQ(main->session().custKindFilter, " and F_Custkind=0 ");
+    EXPECT_EQ(main->session().customerKinds, CustomerKindFilter::Exhibitors);
     EXPECT_EQ(main->categoryRootCaption(), "客户分组");
     EXPECT_TRUE(QDir(folder()).exists("Backup"));
     // The centre opens last, as the active child.
@@ -272,22 +272,24 @@ TEST_P(MainFrame, KindBoxesKeepOneKindChosenAndCloseTheLists)
     {
         QCheckBox* clicked;
         bool show, visit;
-        const char* filter;
+        CustomerKindFilter filter;
     };
     const Case cases[] = {
-        {show, false, true, " and F_Custkind=1 "}, // unchecking the only kind checks the other
-        {visit, true, false, " and F_Custkind=0 "},
-        {visit, true, true, ""},
-        {show, false, true, " and F_Custkind=1 "},
+        // Unchecking the only kind checks the other.
+        {show, false, true, CustomerKindFilter::Visitors},
+        {visit, true, false, CustomerKindFilter::Exhibitors},
+        {visit, true, true, CustomerKindFilter::All},
+        {show, false, true, CustomerKindFilter::Visitors},
     };
     for (const Case& c : cases) {
         main->showCentre();
         ASSERT_NE(centre(), nullptr);
         c.clicked->click();
         processDeletes();
-        EXPECT_EQ(show->isChecked(), c.show) << c.filter;
-        EXPECT_EQ(visit->isChecked(), c.visit) << c.filter;
-        EXPECT_EQ(main->session().custKindFilter, c.filter);
+        const int at = int(&c - cases);
+        EXPECT_EQ(show->isChecked(), c.show) << at;
+        EXPECT_EQ(visit->isChecked(), c.visit) << at;
+        EXPECT_EQ(main->session().customerKinds, c.filter) << at;
         EXPECT_EQ(centre(), nullptr) << "the lists pick up the filter when opened again";
     }
 }
@@ -537,12 +539,12 @@ TEST_P(MainFrame, CommandsOpenTheirWindowsOnlyOnceTheyExist)
         {"M_Category", "TFrm_Tree", 0},
         {"M_Other", "TFrm_Other", {}},
         {"M_Company", "TFrm_Softinfo", {}},
-        {"N_Code10", "TFrm_PickCode", "10"},
-        {"A_Good", "TFrm_PickCode", "1"},
-        {"N_Code9", "TFrm_PickCode", "9"},
-        {"N_Code16", "TFrm_PickCode", "16"},
-        {"A_PayType", "TFrm_PickCode", "3"},
-        {"A_MoneyType", "TFrm_PickCode", "8"},
+        {"N_Code10", "TFrm_PickCode", QVariant::fromValue(CodeKind::ContactSubject)},
+        {"A_Good", "TFrm_PickCode", QVariant::fromValue(CodeKind::ProductCategory)},
+        {"N_Code9", "TFrm_PickCode", QVariant::fromValue(CodeKind::ForbiddenSearchValue)},
+        {"N_Code16", "TFrm_PickCode", QVariant::fromValue(CodeKind::CompetitorCompany)},
+        {"A_PayType", "TFrm_PickCode", QVariant::fromValue(CodeKind::PaymentMethod)},
+        {"A_MoneyType", "TFrm_PickCode", QVariant::fromValue(CodeKind::Currency)},
         {"A_Awoke", "TFrm_Awoke", {}},
         {"M_Repeat", "TFrm_Repeat", {}},
         {"M_Trash", "TFrm_Trash", {}},
@@ -677,7 +679,7 @@ TEST_P(MainFrame, ToolBarFollowsTheListThatAsksForIt)
     EXPECT_TRUE(add->isEnabled());
     add->click();
     ASSERT_EQ(windows->classes(), QStringList{"TFrm_AddDaily"});
-    EXPECT_EQ(windows->opened[0].argument, 1);
+    EXPECT_EQ(windows->opened[0].argument, QVariant::fromValue(EditorMode::Add));
 }
 
 TEST_P(MainFrame, PlainUserSeesNeitherExhibitionCodesNorCombinedSearch)

@@ -98,11 +98,16 @@ protected:
         return ports.shown.empty() ? QString()
                                    : ports.shown.back().caption + ": " + ports.shown.back().text;
     }
+    // The last window opened, as "class argument"; an editor's mode as add, edit or view.
     QString opened() const
     {
-        return windows->opened.empty() ? QString()
-                                       : windows->opened.back().windowClass + " " +
-                                             windows->opened.back().argument.toString();
+        if (windows->opened.empty())
+            return {};
+        const QVariant& argument = windows->opened.back().argument;
+        QString shown = argument.toString();
+        if (argument.metaType() == QMetaType::fromType<EditorMode>())
+            shown = QStringList{"add", "edit", "view"}.at(int(argument.value<EditorMode>()));
+        return windows->opened.back().windowClass + " " + shown;
     }
 };
 
@@ -117,7 +122,7 @@ TEST_P(RecordCommand, AddingWhileANewCustomerIsUnsavedIsRefusedUntilItIsSaved)
         editor.saveOn = false; // saved
         trigger(k.add);
         EXPECT_EQ(shown(), "") << k.add;
-        EXPECT_EQ(opened(), QString(k.editor) + " 1") << k.add;
+        EXPECT_EQ(opened(), QString(k.editor) + " add") << k.add;
     }
 }
 
@@ -144,7 +149,7 @@ TEST_P(RecordCommand, AddingNeedsACustomerAndACompanyName)
         trigger(k.add);
         const bool needsName = QString(k.add) == "AddContact" || QString(k.add) == "AddSchedule";
         EXPECT_EQ(shown(), needsName ? "警示信息: 公司名称不能为空" : "") << k.add;
-        EXPECT_EQ(opened(), needsName ? "" : QString(k.editor) + " 1") << k.add;
+        EXPECT_EQ(opened(), needsName ? "" : QString(k.editor) + " add") << k.add;
     }
 }
 
@@ -154,7 +159,7 @@ TEST_P(RecordCommand, MemoAddHasNoPreconditionAndStaffReopensForItsPersonList)
     test::StandInCustomerEditor editor(*data, true, true, "");
     trigger("AddDaily");
     EXPECT_EQ(shown(), "");
-    EXPECT_EQ(opened(), "TFrm_AddDaily 1");
+    EXPECT_EQ(opened(), "TFrm_AddDaily add");
 
     cust().open();
     editor.saveOn = false;
@@ -164,9 +169,9 @@ TEST_P(RecordCommand, MemoAddHasNoPreconditionAndStaffReopensForItsPersonList)
     ports.onNextDialog([](QDialog&) { return int(QDialog::Accepted); });
     trigger("AddPerson");
     ASSERT_EQ(windows->opened.size(), 2u);
-    EXPECT_EQ(windows->opened[0].argument, 1);
+    EXPECT_EQ(windows->opened[0].argument, QVariant::fromValue(EditorMode::Add));
     EXPECT_EQ(windows->opened[1].windowClass, "TFrm_AddPerson");
-    EXPECT_EQ(windows->opened[1].argument, 0);
+    EXPECT_EQ(windows->opened[1].argument, QVariant::fromValue(EditorMode::Edit));
 }
 
 TEST_P(RecordCommand, EditingNeedsARecord)
@@ -174,10 +179,10 @@ TEST_P(RecordCommand, EditingNeedsARecord)
     for (const KindCase& k : kKinds) {
         trigger(k.edit);
         EXPECT_EQ(shown(), "") << k.edit;
-        EXPECT_EQ(opened(), QString(k.editor) + " 0") << k.edit;
+        EXPECT_EQ(opened(), QString(k.editor) + " edit") << k.edit;
     }
     trigger("EditDaily");
-    EXPECT_EQ(opened(), "TFrm_AddDaily 0");
+    EXPECT_EQ(opened(), "TFrm_AddDaily edit");
 
     ASSERT_TRUE(cust().locate("CustCode", 2)); // the details follow: all empty
     dataset("Qry_Daily").setSql("select * from T_Daily where 1=0");
@@ -255,7 +260,7 @@ TEST_P(RecordCommand, CustomerCommandsActOnlyInTheCentre)
 
     main->showCentre();
     trigger("AddCust");
-    EXPECT_EQ(opened(), "TFrm_AddCust 1");
+    EXPECT_EQ(opened(), "TFrm_AddCust add");
     trigger("DelCust");
     EXPECT_EQ(opened(), "TFrm_Del ");
 
@@ -271,7 +276,7 @@ TEST_P(RecordCommand, CustomerCommandsActOnlyInTheCentre)
         return int(QDialog::Accepted);
     });
     trigger("EditCust");
-    EXPECT_EQ(opened(), "TFrm_AddCust 0");
+    EXPECT_EQ(opened(), "TFrm_AddCust edit");
     EXPECT_EQ(editorTabs.size(), 13);
     EXPECT_EQ(editorTabs.value("Tab_FCust"), "分公司[2]");
     EXPECT_EQ(editorTabs.value("Tab_Exhibit"), "参 展[1]");

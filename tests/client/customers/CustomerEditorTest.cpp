@@ -55,7 +55,7 @@ protected:
     db::Dataset& cust() { return data->dataset("Qry_Cust"); }
     QString value(const QString& sqlText) { return conn().scalar(sqlText).toString(); }
     int count(const QString& sqlText) { return conn().scalar(sqlText).toInt(); }
-    std::unique_ptr<TFrm_AddCust> editor(int mode)
+    std::unique_ptr<TFrm_AddCust> editor(EditorMode mode)
     {
         auto w = std::make_unique<TFrm_AddCust>(*main, mode);
         w->prepare();
@@ -407,17 +407,16 @@ TEST_P(CustomerEditor, CarriesTheRelatedTabsAndTheDuplicateWarnings)
     auto* tabs = w->findChild<CustomerRelatedTabs*>("PageControl1");
     ASSERT_NE(tabs, nullptr);
     EXPECT_TRUE(tabs->isTabShown("Tab_FCust"));
-    EXPECT_EQ(tabs->mode(), customers::EditorMode::View);
+    EXPECT_EQ(tabs->mode(), EditorMode::View);
     EXPECT_FALSE(tabs->addBranchAction()->isEnabled());
     w = editor(TFrm_AddCust::Edit);
     tabs = w->findChild<CustomerRelatedTabs*>("PageControl1");
-    EXPECT_EQ(tabs->mode(), customers::EditorMode::Edit);
+    EXPECT_EQ(tabs->mode(), EditorMode::Edit);
     EXPECT_TRUE(tabs->addBranchAction()->isEnabled());
 
     // Adding: typing a known company is warned about by name, and nothing is written.
     w = editor(TFrm_AddCust::Add);
-    EXPECT_EQ(w->findChild<CustomerRelatedTabs*>("PageControl1")->mode(),
-              customers::EditorMode::Add);
+    EXPECT_EQ(w->findChild<CustomerRelatedTabs*>("PageControl1")->mode(), EditorMode::Add);
     auto* warnings = w->findChild<customers::DuplicateWarnings*>();
     ASSERT_NE(warnings, nullptr);
     type(*w, "Edit_Com", "华东机械有限公司");

@@ -27,7 +27,6 @@
 using namespace crm;
 using namespace crm::client;
 using customers::CustomerRef;
-using customers::EditorMode;
 
 namespace {
 
