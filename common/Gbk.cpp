@@ -105,6 +105,24 @@ QString leftBytes(const QString& text, int maxBytes)
     return text.left(i);
 }
 
+bool fits(const QString& text)
+{
+    return decode(encode(text)) == text;
+}
+
+QString firstUnfit(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size();) {
+        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() &&
+                          text.at(i + 1).isLowSurrogate();
+        const QString c = text.mid(i, pair ? 2 : 1);
+        if (!fits(c))
+            return c;
+        i += c.size();
+    }
+    return {};
+}
+
 bool isValidUtf8(const QByteArray& bytes)
 {
     QStringDecoder dec(QStringDecoder::Utf8);

@@ -4,7 +4,6 @@
 #include "common/SqlText.h"
 #include "common/db/DbError.h"
 #include "common/db/KeyAllocator.h"
-#include "common/ui/FieldBinding.h"
 
 #include <QSqlQuery>
 
@@ -181,14 +180,8 @@ void recomputeKeyNames(db::Connection& conn)
 
 QString textRefusal(const QString& text, const QString& caption, int maxBytes)
 {
-    for (qsizetype i = 0; i < text.size();) {
-        // The whole character, also one outside the basic plane.
-        const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const QString c = text.mid(i, n);
-        if (!ui::fitsGbk(c))
-            return u("%1中有不能保存的字符“%2”").arg(caption, c);
-        i += n;
-    }
+    if (const QString c = gbk::firstUnfit(text); !c.isEmpty())
+        return u("%1中有不能保存的字符“%2”").arg(caption, c);
     if (maxBytes > 0 && gbk::byteLength(text) > maxBytes)
         return u("%1太长，最多%2个字节（一个汉字占两个字节）")
             .arg(caption, QString::number(maxBytes));

@@ -3,7 +3,6 @@
 #include "client/customers/GroupTree.h"
 #include "common/Gbk.h"
 #include "common/SqlText.h"
-#include "common/ui/FieldBinding.h"
 
 #include <QSqlQuery>
 
@@ -23,14 +22,7 @@ bool allDigits(const QString& text)
 
 QString unencodable(const QString& text)
 {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const QString c = text.mid(i, n);
-        if (!ui::fitsGbk(c))
-            return c;
-        i += n - 1;
-    }
-    return {};
+    return gbk::firstUnfit(text);
 }
 
 // The rows of groups below the code: its children and their children.

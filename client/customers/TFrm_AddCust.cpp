@@ -11,6 +11,7 @@
 #include "client/core/WindowHost.h"
 #include "client/customers/CustomerBindings.h"
 #include "common/Clock.h"
+#include "common/Gbk.h"
 #include "common/SqlText.h"
 #include "common/db/DbError.h"
 #include "common/ui/Ports.h"
@@ -520,7 +521,7 @@ bool TFrm_AddCust::checkBeforeSave()
         return false;
     if (m_adding) {
         for (QLineEdit* e : m_contactPanel->findChildren<QLineEdit*>())
-            if (!ui::fitsGbk(e->text())) {
+            if (!gbk::fits(e->text())) {
                 plain(QStringLiteral("联系人资料中有不能保存的字符"), this);
                 e->setFocus();
                 return false;

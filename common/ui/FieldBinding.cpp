@@ -34,14 +34,7 @@ QString trimmedText(const QWidget* w)
 
 QString firstUnencodable(const QString& text)
 {
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const QString c = text.mid(i, n);
-        if (!fitsGbk(c))
-            return c;
-        i += n;
-    }
-    return {};
+    return gbk::firstUnfit(text);
 }
 
 QTime parseTime(const QString& text)
@@ -197,11 +190,6 @@ QString moneyText(int64_t scaled)
     const QString s = QString::number(cents / 100) + QLatin1Char('.') +
                       QString::number(uint(cents % 100)).rightJustified(2, QLatin1Char('0'));
     return neg && cents ? QLatin1Char('-') + s : s;
-}
-
-bool fitsGbk(const QString& text)
-{
-    return gbk::decode(gbk::encode(text)) == text;
 }
 
 FormBinder::FormBinder(QWidget& form, BindingTable table, PickHandler pick)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Gbk.h"
 #include "common/db/Connection.h"
 #include "common/db/Dataset.h"
 
@@ -142,7 +143,11 @@ private:
 
 // Two decimals, rounded half away from zero, from an amount in the dataset's fixed point.
 QString moneyText(int64_t scaled);
-// Whether GBK holds every character of the text.
-bool fitsGbk(const QString& text);
+// The GBK check lives in common/Gbk.h (gbk::fits); this name stays until the favourites store
+// calls that.
+inline bool fitsGbk(const QString& text)
+{
+    return gbk::fits(text);
+}
 
 } // namespace crm::ui

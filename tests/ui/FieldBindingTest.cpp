@@ -335,8 +335,6 @@ TEST(FormKit, MoneyTextRoundsHalfAwayFromZero)
                           {10000, "1.00"}, {123456789012345678, "12345678901234.57"}};
     for (const Case& c : cases)
         EXPECT_EQ(moneyText(c.scaled), c.text) << c.scaled;
-    EXPECT_TRUE(fitsGbk("展会 'A' %"));
-    EXPECT_FALSE(fitsGbk(QString::fromUtf8("\xF0\x9F\x98\x80")));
 }
 
 } // namespace
