@@ -4,21 +4,16 @@
 #include "common/SqlText.h"
 #include "common/db/Connection.h"
 #include "common/db/DbError.h"
+#include "common/db/RowWriter.h"
 
 #include <QSqlQuery>
-#include <QStringList>
 #include <QVariant>
 
-#include <vector>
+#include <stdexcept>
 
 namespace crm::client {
 
 namespace {
-
-QString dateOrNull(const std::optional<QDate>& d)
-{
-    return d && d->isValid() ? sql::date(*d) : QStringLiteral("NULL");
-}
 
 // The main contact's name of one customer, cut to what the customer column holds.
 QString mainContactName(db::Connection& conn, qint64 custCode)
@@ -44,42 +39,24 @@ void refreshPrimaryContact(db::Connection& conn, qint64 custCode)
     setPrimaryContact(conn, custCode, mainContactName(conn, custCode));
 }
 
-qint64 saveContact(db::Connection& conn, qint64 custCode, qint64 contactId, const ContactValues& v,
-                   const QString& userName)
+qint64 saveContact(db::Connection& conn, qint64 custCode, qint64 contactId,
+                   const QVariantMap& columns, const QString& userName)
 {
     if (custCode <= 0)
         throw db::DbError(QStringLiteral("no customer for the contact"));
+    for (const char* own : {"ContactId", "CustCode", "F_User"})
+        if (columns.contains(QString::fromLatin1(own)))
+            throw std::invalid_argument(std::string("the contact store writes ") + own);
+    const QString contact = QStringLiteral("Contact");
+    const bool main = columns.value(QStringLiteral("Main")).toInt() == 1;
+    QVariantMap row = columns;
     db::Transaction transaction(conn);
-    // Built by concatenation: a typed "%1" must never meet a later arg() pass.
-    const std::vector<std::pair<QString, QString>> fields = {
-        {QStringLiteral("Name"), sql::q(v.name)},
-        {QStringLiteral("Company"), sql::q(v.company)},
-        {QStringLiteral("Position"), sql::q(v.position)},
-        {QStringLiteral("Department"), sql::q(v.department)},
-        {QStringLiteral("Tel"), sql::q(v.tel)},
-        {QStringLiteral("Mobile"), sql::q(v.mobile)},
-        {QStringLiteral("HomeTel"), sql::q(v.homeTel)},
-        {QStringLiteral("Fax"), sql::q(v.fax)},
-        {QStringLiteral("Email"), sql::q(v.email)},
-        {QStringLiteral("Address"), sql::q(v.address)},
-        {QStringLiteral("PostCode"), sql::q(v.postCode)},
-        {QStringLiteral("Introduce"), sql::q(v.introduce)},
-        {QStringLiteral("Birthday"), dateOrNull(v.birthday)},
-    };
     qint64 id = contactId;
     if (contactId == 0) {
-        QStringList columns{QStringLiteral("CustCode"), QStringLiteral("Main"),
-                            QStringLiteral("F_User")};
-        QStringList values{sql::num(custCode),
-                           v.main ? QStringLiteral("1") : QStringLiteral("NULL"), sql::q(userName)};
-        for (const auto& [column, value] : fields) {
-            columns << column;
-            values << value;
-        }
-        id =
-            conn.insert(QStringLiteral("insert into Contact (") + columns.join(u", ") +
-                            QStringLiteral(") values (") + values.join(u", ") + QStringLiteral(")"),
-                        QStringLiteral("ContactId"));
+        row[QStringLiteral("CustCode")] = custCode;
+        row[QStringLiteral("F_User")] = userName;
+        row[QStringLiteral("Main")] = main ? QVariant(1) : QVariant();
+        id = db::insertRow(conn, contact, row);
     } else {
         // The contact stays with the customer it belongs to, whatever the caller thinks.
         const QVariant owner = conn.scalar(
@@ -87,14 +64,10 @@ qint64 saveContact(db::Connection& conn, qint64 custCode, qint64 contactId, cons
         if (owner.isNull())
             throw db::DbError(QStringLiteral("该联系人已不存在"));
         custCode = owner.toLongLong();
-        QStringList sets;
-        for (const auto& [column, value] : fields)
-            sets << column + QLatin1Char('=') + value;
-        sets << (v.main ? QStringLiteral("Main=1") : QStringLiteral("Main=0"));
-        conn.exec(QStringLiteral("update Contact set ") + sets.join(u", ") +
-                  QStringLiteral(" where ContactId=") + sql::num(id));
+        row[QStringLiteral("Main")] = main ? 1 : 0;
+        db::updateRows(conn, contact, {QStringLiteral("ContactId"), id}, row);
     }
-    if (v.main)
+    if (main)
         conn.exec(QStringLiteral("update Contact set Main=0 where CustCode=%1 and Main=1 and "
                                  "ContactId<>%2")
                       .arg(sql::num(custCode), sql::num(id)));

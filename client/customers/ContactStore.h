@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QDate>
 #include <QString>
-
-#include <optional>
+#include <QVariantMap>
 
 namespace crm::db {
 class Connection;
@@ -13,24 +11,17 @@ class Connection;
 // contact, and Custom.Primary_Contact always names it (empty when there is none).
 namespace crm::client {
 
-// A contact as the editor collects it. Texts are stored as typed.
-struct ContactValues
-{
-    QString name, company, position, department, tel, mobile, homeTel, fax, email, address,
-        postCode, introduce;
-    bool main = true;
-    std::optional<QDate> birthday; // unset: none (clears a stored one)
-};
-
 // The GBK bytes Custom.Primary_Contact holds.
 constexpr int kPrimaryContactBytes = 30;
 
-// Adds (contactId 0) or changes a contact of the customer in one transaction: the row, the
-// other contacts' main flag when this one is main, and the customer's main-contact name.
-// A new contact not marked main stores NULL in Main; F_User is written on adding only.
-// Returns the contact's id. Throws DbError; then nothing is written.
+// Adds (contactId 0) or changes a contact of the customer in one transaction: the row with
+// the Contact columns as the editor's bindings give them (texts stored as typed; Main 1 or 0,
+// a Birthday NULL when there is none), the other contacts' main flag when this one is main,
+// and the customer's main-contact name. A new contact not marked main stores NULL in Main;
+// CustCode and F_User are the store's own (F_User written on adding only). Returns the
+// contact's id. Throws DbError; then nothing is written.
 qint64 saveContact(db::Connection& conn, qint64 custCode, qint64 contactId,
-                   const ContactValues& values, const QString& userName);
+                   const QVariantMap& columns, const QString& userName);
 
 // Deletes a contact and keeps its customer's main-contact name right, in one transaction.
 void deleteContact(db::Connection& conn, qint64 contactId);

@@ -14,10 +14,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -29,30 +29,114 @@ namespace crm::client {
 
 namespace {
 
-// Byte limits of the Contact columns: a text too long is refused with its caption, never cut.
+using ui::BindKind;
+using C = ui::ControlKind;
+
+// Texts are stored as typed, and a text too long for its column is refused with its caption,
+// never cut. Position, department, the company and the main box stay for the next contact.
 const ui::BindingTable& contactBindings()
 {
-    using ui::BindKind;
     static const ui::BindingTable table{
-        {"Edit_Name", "Name", BindKind::Text, 50, "姓名"},
-        {"Combo_Zw", "Position", BindKind::Text, 50, "职务"},
-        {"Combo_Depart", "Department", BindKind::Text, 50, "部门"},
-        {"Edit_Tel", "Tel", BindKind::Text, 50, "办公电话"},
-        {"Edit_Mobile", "Mobile", BindKind::Text, 50, "移动电话"},
-        {"Edit_HomeTel", "HomeTel", BindKind::Text, 50, "家庭电话"},
-        {"Edit_Fax", "Fax", BindKind::Text, 50, "传真"},
-        {"Edit_Email", "Email", BindKind::Text, 50, "电子信箱"},
-        {"Edit_Address", "Address", BindKind::Text, 200, "详细地址"},
-        {"Edit_PostCode", "PostCode", BindKind::Text, 10, "邮编"},
-        {"Memo1", "Introduce", BindKind::Text, 0, "个人简介"},
+        {.control = "Edit_Name",
+         .column = "Name",
+         .kind = BindKind::TypedText,
+         .maxBytes = 50,
+         .caption = "姓名",
+         .label = "姓名:"},
+        {.control = "CB_Main",
+         .column = "Main",
+         .kind = BindKind::Bool,
+         .caption = "主联系人",
+         .widget = C::CheckBox,
+         .keep = true},
+        {.control = "Combo_Cust",
+         .column = "Company",
+         .kind = BindKind::TypedText,
+         .maxBytes = 200,
+         .caption = "公司名称",
+         .widget = C::EditableComboBox,
+         .keep = true},
+        {.control = "Combo_Zw",
+         .column = "Position",
+         .kind = BindKind::TypedText,
+         .maxBytes = 50,
+         .caption = "职务",
+         .widget = C::EditableComboBox,
+         .keep = true},
+        {.control = "Combo_Depart",
+         .column = "Department",
+         .kind = BindKind::TypedText,
+         .maxBytes = 50,
+         .caption = "部门",
+         .widget = C::EditableComboBox,
+         .keep = true},
+        {.control = "Edit_Tel",
+         .column = "Tel",
+         .kind = BindKind::TypedText,
+         .maxBytes = 50,
+         .caption = "办公电话"},
+        {.control = "Edit_Mobile",
+         .column = "Mobile",
+         .kind = BindKind::TypedText,
+         .maxBytes = 50,
+         .caption = "移动电话"},
+        {.control = "Edit_HomeTel",
+         .column = "HomeTel",
+         .kind = BindKind::TypedText,
+         .maxBytes = 50,
+         .caption = "家庭电话"},
+        {.control = "Edit_Fax",
+         .column = "Fax",
+         .kind = BindKind::TypedText,
+         .maxBytes = 50,
+         .caption = "传真"},
+        {.control = "Edit_Email",
+         .column = "Email",
+         .kind = BindKind::TypedText,
+         .maxBytes = 50,
+         .caption = "电子信箱",
+         .pick = "mail"},
+        {.control = "Edit_Address",
+         .column = "Address",
+         .kind = BindKind::TypedText,
+         .maxBytes = 200,
+         .caption = "详细地址"},
+        {.control = "Edit_PostCode",
+         .column = "PostCode",
+         .kind = BindKind::TypedText,
+         .maxBytes = 10,
+         .caption = "邮编",
+         .maxLength = 6,
+         .width = 80},
+        {.control = "Memo1",
+         .column = "Introduce",
+         .kind = BindKind::TypedText,
+         .caption = "个人简介",
+         .widget = C::PlainText},
+        // Stored only while its check box is ticked.
+        {.control = "DateTimePicker1",
+         .column = "Birthday",
+         .kind = BindKind::Date,
+         .caption = "生日",
+         .widget = C::DateEdit},
     };
     return table;
+}
+
+const ui::FieldBinding& birthdayRow()
+{
+    return ui::bindingOf(contactBindings(), QStringLiteral("DateTimePicker1"));
 }
 
 const QString kCust = datasets::Qry_Cust;
 const QString kContact = datasets::Qry_Contact;
 
 } // namespace
+
+template <class W> W* TFrm_AddContact::field(const char* name) const
+{
+    return qobject_cast<W*>(m_binder->control(QString::fromLatin1(name)));
+}
 
 TFrm_AddContact::TFrm_AddContact(TFrm_Data& data, const QString& userName, EditorMode mode,
                                  QWidget* parent)
@@ -62,31 +146,21 @@ TFrm_AddContact::TFrm_AddContact(TFrm_Data& data, const QString& userName, Edito
     setWindowTitle(mode == EditorMode::Add ? QStringLiteral("添加联系人")
                                            : QStringLiteral("编辑联系人"));
 
-    m_name = ui::lineEdit(QStringLiteral("Edit_Name"));
-    m_main = ui::checkBox(QStringLiteral("CB_Main"), QStringLiteral("主联系人"));
-    m_main->setChecked(true);
-    m_company = ui::comboBox(QStringLiteral("Combo_Cust"), true);
-    m_company->setEnabled(false);
-    m_position = ui::comboBox(QStringLiteral("Combo_Zw"), true);
-    m_department = ui::comboBox(QStringLiteral("Combo_Depart"), true);
-    m_tel = ui::lineEdit(QStringLiteral("Edit_Tel"));
-    m_mobile = ui::lineEdit(QStringLiteral("Edit_Mobile"));
-    m_homeTel = ui::lineEdit(QStringLiteral("Edit_HomeTel"));
-    m_fax = ui::lineEdit(QStringLiteral("Edit_Fax"));
-    m_email = ui::lineEdit(QStringLiteral("Edit_Email"));
-    m_email->installEventFilter(this);
-    m_address = ui::lineEdit(QStringLiteral("Edit_Address"));
-    m_postCode = ui::lineEdit(QStringLiteral("Edit_PostCode"));
-    m_postCode->setMaxLength(6);
-    m_postCode->setFixedWidth(80);
-    m_introduce = ui::named(new QPlainTextEdit, QStringLiteral("Memo1"));
-    m_introduce->setFixedHeight(70);
+    QHash<QString, QWidget*> made;
+    for (const ui::FieldBinding& row : contactBindings())
+        made.insert(row.control, ui::makeControl(row, this));
+    const auto control = [&](const char* name) { return made.value(QString::fromLatin1(name)); };
+    const auto caption = [&](const char* name) {
+        QLabel* l = ui::makeLabel(ui::bindingOf(contactBindings(), QString::fromLatin1(name)));
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return l;
+    };
+    static_cast<QCheckBox*>(control("CB_Main"))->setChecked(true);
+    control("Combo_Cust")->setEnabled(false);
+    control("Memo1")->setFixedHeight(70);
     m_hasBirthday = ui::checkBox(QStringLiteral("CB_Birthday"), QString());
-    m_birthday = ui::named(new QDateEdit, QStringLiteral("DateTimePicker1"));
-    m_birthday->setCalendarPopup(true);
-    m_birthday->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    m_birthday->setEnabled(false);
-    connect(m_hasBirthday, &QCheckBox::toggled, m_birthday, &QWidget::setEnabled);
+    control("DateTimePicker1")->setEnabled(false);
+    connect(m_hasBirthday, &QCheckBox::toggled, control("DateTimePicker1"), &QWidget::setEnabled);
 
     auto* copyAddress =
         ui::named(new QPushButton(QStringLiteral("<")), QStringLiteral("Btn_DefaultAddress"));
@@ -96,43 +170,38 @@ TFrm_AddContact::TFrm_AddContact(TFrm_Data& data, const QString& userName, Edito
     connect(copyAddress, &QPushButton::clicked, this, &TFrm_AddContact::copyCustomerAddress);
 
     auto* grid = new QGridLayout;
-    const auto caption = [](const char* text) {
-        auto* l = new QLabel(QString::fromUtf8(text));
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        return l;
-    };
-    grid->addWidget(caption("姓名:"), 0, 0);
-    grid->addWidget(m_name, 0, 1);
-    grid->addWidget(m_main, 0, 3);
-    grid->addWidget(caption("公司名称"), 1, 0);
-    grid->addWidget(m_company, 1, 1, 1, 3);
-    grid->addWidget(caption("职务"), 2, 0);
-    grid->addWidget(m_position, 2, 1);
-    grid->addWidget(caption("部门"), 2, 2);
-    grid->addWidget(m_department, 2, 3);
-    grid->addWidget(caption("办公电话"), 3, 0);
-    grid->addWidget(m_tel, 3, 1);
-    grid->addWidget(caption("移动电话"), 3, 2);
-    grid->addWidget(m_mobile, 3, 3);
-    grid->addWidget(caption("家庭电话"), 4, 0);
-    grid->addWidget(m_homeTel, 4, 1);
-    grid->addWidget(caption("传真"), 4, 2);
-    grid->addWidget(m_fax, 4, 3);
-    grid->addWidget(caption("电子信箱"), 5, 0);
-    grid->addWidget(m_email, 5, 1);
+    grid->addWidget(caption("Edit_Name"), 0, 0);
+    grid->addWidget(control("Edit_Name"), 0, 1);
+    grid->addWidget(control("CB_Main"), 0, 3);
+    grid->addWidget(caption("Combo_Cust"), 1, 0);
+    grid->addWidget(control("Combo_Cust"), 1, 1, 1, 3);
+    // Two fields a line, in the table's order.
+    const char* const pairs[][2] = {
+        {"Combo_Zw", "Combo_Depart"}, {"Edit_Tel", "Edit_Mobile"}, {"Edit_HomeTel", "Edit_Fax"}};
+    int line = 2;
+    for (const auto& pair : pairs) {
+        for (int i = 0; i < 2; ++i) {
+            grid->addWidget(caption(pair[i]), line, 2 * i);
+            grid->addWidget(control(pair[i]), line, 2 * i + 1);
+        }
+        ++line;
+    }
+    grid->addWidget(caption("Edit_Email"), line, 0);
+    grid->addWidget(control("Edit_Email"), line, 1);
     auto* birthday = new QHBoxLayout;
     birthday->addWidget(m_hasBirthday);
-    birthday->addWidget(m_birthday, 1);
-    grid->addWidget(caption("生日"), 5, 2);
-    grid->addLayout(birthday, 5, 3);
+    birthday->addWidget(control("DateTimePicker1"), 1);
+    grid->addWidget(caption("DateTimePicker1"), line, 2);
+    grid->addLayout(birthday, line++, 3);
     auto* address = new QHBoxLayout;
-    address->addWidget(m_address, 1);
+    address->addWidget(control("Edit_Address"), 1);
     address->addWidget(copyAddress);
-    address->addWidget(m_postCode);
-    grid->addWidget(caption("详细地址"), 6, 0);
-    grid->addLayout(address, 6, 1, 1, 3);
-    grid->addWidget(caption("个人简介"), 7, 0, Qt::AlignRight | Qt::AlignTop);
-    grid->addWidget(m_introduce, 7, 1, 1, 3);
+    address->addWidget(control("Edit_PostCode"));
+    grid->addWidget(caption("Edit_Address"), line, 0);
+    grid->addLayout(address, line++, 1, 1, 3);
+    QLabel* introduce = caption("Memo1");
+    grid->addWidget(introduce, line, 0, Qt::AlignRight | Qt::AlignTop);
+    grid->addWidget(control("Memo1"), line, 1, 1, 3);
     grid->setColumnMinimumWidth(1, 170);
     grid->setColumnMinimumWidth(3, 170);
 
@@ -163,7 +232,9 @@ TFrm_AddContact::TFrm_AddContact(TFrm_Data& data, const QString& userName, Edito
     outer->addLayout(grid);
     outer->addLayout(nav);
 
-    m_binder = std::make_unique<ui::FormBinder>(*this, contactBindings());
+    m_binder = std::make_unique<ui::FormBinder>(
+        *this, contactBindings(),
+        [this](const ui::FieldBinding& row, QWidget& w) { pick(row, w); });
     m_binder->setMessageCaption(appTitle());
     connect(m_ok, &QPushButton::clicked, this, &TFrm_AddContact::save);
     connect(quit, &QPushButton::clicked, this, &QDialog::reject);
@@ -175,14 +246,14 @@ TFrm_AddContact::~TFrm_AddContact() = default;
 void TFrm_AddContact::prepare()
 {
     db::Dataset codes(&m_data.connection());
-    FillComboById(codes, *m_position, QStringLiteral("zw"));
-    FillComboById(codes, *m_department, QStringLiteral("department"));
+    FillComboById(codes, *field<QComboBox>("Combo_Zw"), QStringLiteral("zw"));
+    FillComboById(codes, *field<QComboBox>("Combo_Depart"), QStringLiteral("department"));
     if (m_mode == EditorMode::Add) {
         const db::Dataset& cust = m_data.dataset(kCust);
         QString company = cust.isOpen() ? cust.fieldText(QStringLiteral("Company")) : QString();
         if (const CustomerEditorView* editor = m_data.customerEditor())
             company = editor->companyName();
-        m_company->setEditText(company);
+        field<QComboBox>("Combo_Cust")->setEditText(company);
         clearFields();
     } else {
         loadCurrent();
@@ -191,10 +262,8 @@ void TFrm_AddContact::prepare()
 
 void TFrm_AddContact::clearFields()
 {
-    for (QLineEdit* e : {m_name, m_email, m_tel, m_mobile, m_homeTel, m_fax, m_address, m_postCode})
-        e->clear();
-    m_introduce->clear();
-    m_birthday->setDate(Clock::instance().today());
+    m_binder->clear();
+    field<QDateEdit>("DateTimePicker1")->setDate(Clock::instance().today());
     m_hasBirthday->setChecked(false);
 }
 
@@ -204,13 +273,13 @@ void TFrm_AddContact::loadCurrent()
     if (!contacts.isOpen() || contacts.isEmpty())
         return;
     m_binder->load(contacts);
-    m_main->setChecked(contacts.field(QStringLiteral("Main")).toLongLong() == 1);
     const db::Dataset& cust = m_data.dataset(kCust);
     if (cust.isOpen())
-        m_company->setEditText(cust.fieldText(QStringLiteral("Company")));
-    const QVariant birthday = contacts.field(QStringLiteral("Birthday"));
+        field<QComboBox>("Combo_Cust")->setEditText(cust.fieldText(QStringLiteral("Company")));
+    const QVariant birthday = contacts.field(birthdayRow().column);
     m_hasBirthday->setChecked(!birthday.isNull() && birthday.toDate().isValid());
-    m_birthday->setDate(m_hasBirthday->isChecked() ? birthday.toDate() : Clock::instance().today());
+    if (!m_hasBirthday->isChecked())
+        field<QDateEdit>("DateTimePicker1")->setDate(Clock::instance().today());
     if (m_mode == EditorMode::Edit)
         m_contactId = contacts.field(QStringLiteral("ContactId")).toLongLong();
 }
@@ -237,24 +306,11 @@ void TFrm_AddContact::move(int where)
     loadCurrent();
 }
 
-ContactValues TFrm_AddContact::values() const
+QVariantMap TFrm_AddContact::values() const
 {
-    ContactValues v;
-    v.name = m_name->text();
-    v.main = m_main->isChecked();
-    v.company = m_company->currentText();
-    v.position = m_position->currentText();
-    v.department = m_department->currentText();
-    v.tel = m_tel->text();
-    v.mobile = m_mobile->text();
-    v.homeTel = m_homeTel->text();
-    v.fax = m_fax->text();
-    v.email = m_email->text();
-    v.address = m_address->text();
-    v.postCode = m_postCode->text();
-    v.introduce = m_introduce->toPlainText();
-    if (m_hasBirthday->isChecked())
-        v.birthday = m_birthday->date();
+    QVariantMap v = m_binder->values();
+    if (!m_hasBirthday->isChecked())
+        v[birthdayRow().column] = QVariant();
     return v;
 }
 
@@ -263,8 +319,8 @@ void TFrm_AddContact::copyCustomerAddress()
     const db::Dataset& cust = m_data.dataset(kCust);
     if (!cust.isOpen() || cust.isEmpty())
         return;
-    m_address->setText(cust.fieldText(QStringLiteral("Address")));
-    m_postCode->setText(cust.fieldText(QStringLiteral("PostCode")));
+    field<QLineEdit>("Edit_Address")->setText(cust.fieldText(QStringLiteral("Address")));
+    field<QLineEdit>("Edit_PostCode")->setText(cust.fieldText(QStringLiteral("PostCode")));
 }
 
 void TFrm_AddContact::save()
@@ -301,21 +357,18 @@ void TFrm_AddContact::save()
     ui::messageBox(this, appTitle(), windowTitle() + QStringLiteral("成功！"), QMessageBox::NoIcon);
     if (m_mode == EditorMode::Add) {
         clearFields();
-        m_name->setFocus();
+        field<QLineEdit>("Edit_Name")->setFocus();
     } else {
         accept();
     }
 }
 
-bool TFrm_AddContact::eventFilter(QObject* watched, QEvent* event)
+void TFrm_AddContact::pick(const ui::FieldBinding& row, QWidget& control)
 {
-    if (watched == m_email && event->type() == QEvent::MouseButtonDblClick) {
-        const QString address = m_email->text().trimmed();
-        if (!address.isEmpty())
-            ui::desktop().openUrl(QUrl(QStringLiteral("mailto:") + address));
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
+    // The e-mail field's double click writes a mail to the address.
+    const QString address = ui::FormBinder::controlText(&control).trimmed();
+    if (row.pick == QLatin1String("mail") && !address.isEmpty())
+        ui::desktop().openUrl(QUrl(QStringLiteral("mailto:") + address));
 }
 
 } // namespace crm::client

@@ -4,27 +4,26 @@
 #include "client/customers/ContactStore.h"
 
 #include <QDialog>
+#include <QVariantMap>
 
 #include <memory>
 
 class QCheckBox;
-class QComboBox;
-class QDateEdit;
-class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 
 namespace crm::ui {
 class FormBinder;
-}
+struct FieldBinding;
+} // namespace crm::ui
 
 namespace crm::client {
 
 class TFrm_Data;
 
 // The contact editor: adds contacts to the current customer of Qry_Cust (EditorMode::Add,
-// several in a row) or changes the current contact of Qry_Contact (Edit). The values go through
-// saveContact; Qry_Contact is re-read afterwards, so every grid over it shows the result.
+// several in a row) or changes the current contact of Qry_Contact (Edit). Its fields are the
+// rows of one binding table; what they hold goes through saveContact, and Qry_Contact is
+// re-read afterwards, so every grid over it shows the result.
 class TFrm_AddContact : public QDialog
 {
     Q_OBJECT
@@ -36,7 +35,8 @@ public:
     // Fills the lists and the fields; throws when the code tables cannot be read.
     void prepare();
     EditorMode mode() const { return m_mode; }
-    ContactValues values() const;
+    // The Contact columns as entered, for saveContact.
+    QVariantMap values() const;
 
 private:
     void clearFields();
@@ -44,17 +44,14 @@ private:
     void save();
     void copyCustomerAddress();
     void move(int where); // 0 first, 1 prior, 2 next, 3 last
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void pick(const ui::FieldBinding& row, QWidget& control);
+    template <class W> W* field(const char* name) const;
 
     TFrm_Data& m_data;
     QString m_user;
     EditorMode m_mode;
     qint64 m_contactId = 0; // the contact being edited; 0 in add mode
-    QLineEdit *m_name, *m_tel, *m_mobile, *m_homeTel, *m_fax, *m_email, *m_address, *m_postCode;
-    QComboBox *m_company, *m_position, *m_department;
-    QCheckBox *m_main, *m_hasBirthday;
-    QDateEdit* m_birthday;
-    QPlainTextEdit* m_introduce;
+    QCheckBox* m_hasBirthday;
     QPushButton* m_ok;
     std::unique_ptr<ui::FormBinder> m_binder;
 };

@@ -35,10 +35,7 @@ protected:
     }
     qint64 add(const QString& name, bool main, qint64 cust = 1)
     {
-        ContactValues v;
-        v.name = name;
-        v.main = main;
-        return saveContact(conn(), cust, 0, v, "Admin");
+        return saveContact(conn(), cust, 0, {{"Name", name}, {"Main", main ? 1 : 0}}, "Admin");
     }
     QVariant mainOf(qint64 id)
     {
@@ -69,12 +66,11 @@ TEST_P(ContactStore, OneMainContactAtATimeAndTheCustomerNamesIt)
     EXPECT_EQ(primary(), "李");
 
     // Ticking an older one moves the mark; unticking the main one leaves no name behind.
-    ContactValues v;
-    v.name = "王";
+    QVariantMap v{{"Name", "王"}, {"Main", 1}};
     saveContact(conn(), 1, wang, v, "someone else");
     EXPECT_EQ(mainOf(li).toInt(), 0);
     EXPECT_EQ(primary(), "王");
-    v.main = false;
+    v["Main"] = 0;
     saveContact(conn(), 1, wang, v, "someone else");
     EXPECT_EQ(mainOf(wang).toInt(), 0);
     EXPECT_EQ(primary(), "");
@@ -105,13 +101,11 @@ TEST_P(ContactStore, ALongNameIsCutByGbkBytesInTheCustomerRow)
 
 TEST_P(ContactStore, ABirthdayCanBeSetAndCleared)
 {
-    ContactValues v;
-    v.name = "王";
-    v.birthday = QDate(1980, 5, 6);
+    QVariantMap v{{"Name", "王"}, {"Main", 1}, {"Birthday", QDate(1980, 5, 6)}};
     const qint64 id = saveContact(conn(), 1, 0, v, "Admin");
     const QString birthday = QString("select Birthday from Contact where ContactId=%1").arg(id);
     EXPECT_EQ(conn().scalar(birthday).toDate(), QDate(1980, 5, 6));
-    v.birthday.reset();
+    v["Birthday"] = QVariant();
     saveContact(conn(), 1, id, v, "Admin");
     EXPECT_TRUE(conn().scalar(birthday).isNull());
 }
@@ -126,11 +120,8 @@ TEST_P(ContactStore, HostileTextsAreStoredVerbatim)
                     "名' or '1'='1"} +
         test::substitutionTexts();
     for (const QString& text : hostile) {
-        ContactValues v;
-        v.name = text;
-        v.email = text;
-        v.introduce = text;
-        v.company = text;
+        const QVariantMap v{
+            {"Name", text}, {"Email", text}, {"Introduce", text}, {"Company", text}, {"Main", 1}};
         const qint64 id = saveContact(conn(), 1, 0, v, text);
         const QString row = QString(" from Contact where ContactId=%1").arg(id);
         for (const char* column : {"Name", "Email", "Introduce", "Company", "F_User"})
