@@ -124,6 +124,17 @@ HeadlessConsole::HeadlessConsole(db::Connection& conn, IniFile& config, QString 
             m_log(QStringLiteral("备份失败: ") + message);
         Q_EMIT backupFinished(ok, message);
     });
+    m_releaseJob = [](db::Connection& c) { return QString::number(releaseNeglectedCustomers(c)); };
+    connect(&m_release, &JobRunner::slow, this, [this](qint64 ms) {
+        m_log(QStringLiteral("释放客户仍在进行（已用 %1 秒），心跳照常")
+                  .arg(QString::number(ms / 1000)));
+    });
+    connect(&m_release, &JobRunner::finished, this, [this](bool ok, const QString& message) {
+        if (ok)
+            m_log(QStringLiteral("释放客户: %1 个交给所有业务员").arg(message));
+        else
+            m_log(QStringLiteral("释放客户失败: ") + message);
+    });
 }
 
 HeadlessConsole::~HeadlessConsole()
@@ -227,12 +238,9 @@ void HeadlessConsole::checkBackup()
 
 void HeadlessConsole::runReleaseJob()
 {
-    try {
-        const int released = releaseNeglectedCustomers(m_conn);
-        m_log(QStringLiteral("释放客户: %1 个交给所有业务员").arg(released));
-    } catch (const db::DbError& e) {
-        m_log(QStringLiteral("释放客户失败: ") + db::userMessage(e.message(), m_conn.settings()));
-    }
+    // On its worker: the heartbeat goes on whatever the job waits for.
+    if (!m_stopped && !m_release.start(m_conn.settings(), m_releaseJob))
+        m_log(QStringLiteral("释放客户上次还没有结束，这次跳过"));
 }
 
 int runHeadless(int argc, char** argv)

@@ -4,6 +4,7 @@
 #include "common/OnlineSessions.h"
 #include "common/db/Connection.h"
 #include "server/BackupRunner.h"
+#include "server/JobRunner.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -32,7 +33,8 @@ QString otherConsoleMessage(const RunningConsole& other);
 // The console's jobs without a window or tray, for a server without a desktop: the service
 // modules of the generic line, the heartbeat and the expiry of sessions (every 2 s), the daily
 // backup at other/BakTime unless other/AutoBak is 1, and the release job (at start, then every
-// 12 hours). It reports through log lines.
+// 12 hours, on a worker of its own beside the heartbeat). It reports through log lines, a job
+// that takes long among them.
 class HeadlessConsole : public QObject
 {
     Q_OBJECT
@@ -52,6 +54,9 @@ public:
     void checkBackup(); // backup timer: the daily backup in its minute
     void runReleaseJob();
     bool isBackupRunning() const { return m_runner.isRunning(); }
+    bool isReleaseRunning() const { return m_release.isRunning(); }
+    JobRunner& releaseRunner() { return m_release; }
+    void setReleaseJob(JobRunner::Job job) { m_releaseJob = std::move(job); }
 
 Q_SIGNALS:
     void backupFinished(bool ok, const QString& message);
@@ -73,6 +78,8 @@ private:
     QTimer m_listTimer;
     QTimer m_backupTimer;
     QTimer m_releaseTimer;
+    JobRunner::Job m_releaseJob;
+    JobRunner m_release{QStringLiteral("释放客户")};
     BackupRunner m_runner; // last: destroyed first
 };
 

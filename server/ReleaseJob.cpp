@@ -8,6 +8,25 @@
 
 namespace crm::server {
 
+namespace {
+
+// Keys per update: each chunk is one short write, so on SQLite the console's heartbeat and the
+// clients' saves get their turn between chunks instead of waiting for the whole job.
+constexpr int kChunk = 500;
+
+// The customer's latest contact record (highest ScheduleID) started before the cut-off. One
+// probe of ix_schedule_custcode_id per customer, read from the index alone.
+QString neglectedCondition(const QString& categories, const QString& cutoff)
+{
+    return QStringLiteral(
+               "Trash=0 and Category in (%1) and coalesce(F_User1,'')<>'所有业务员' "
+               "and (select s.StartDate from T_Schedule s where s.CustCode=Custom.CustCode "
+               "order by s.ScheduleID desc limit 1)<%2")
+        .arg(categories, cutoff);
+}
+
+} // namespace
+
 QDate releaseCutoff(const QDateTime& now, int days)
 {
     // The last contact must lie before now minus the cycle, time of day included. Contacts
@@ -20,11 +39,9 @@ QDate releaseCutoff(const QDateTime& now, int days)
 int releaseNeglectedCustomers(db::Connection& conn)
 {
     const QDateTime now = Clock::instance().now();
-    db::Transaction t(conn);
     const int defaultDays = conn.scalar(QStringLiteral("select F_Day from Info")).toInt();
 
-    // Categories of one cycle share a cut-off, so each distinct cycle is one statement: the
-    // scan of the contact records is paid once per cycle, not once per category.
+    // Categories of one cycle share a cut-off, so each distinct cycle is one statement.
     QMap<int, QStringList> categoriesByCycle;
     {
         QSqlQuery q = conn.query(QStringLiteral("select Code, F_Limitday from category"));
@@ -38,17 +55,28 @@ int releaseNeglectedCustomers(db::Connection& conn)
 
     int released = 0;
     for (auto it = categoriesByCycle.cbegin(); it != categoriesByCycle.cend(); ++it) {
-        QSqlQuery q = conn.query(
-            QStringLiteral("update Custom set F_User1='所有业务员' where Trash=0 and Category in "
-                           "(%1) and coalesce(F_User1,'')<>'所有业务员' and CustCode in (select "
-                           "CustCode from T_Schedule a where ScheduleID="
-                           "(select max(ScheduleID) from T_Schedule b where b.CustCode=a.CustCode) "
-                           "and StartDate<%2)")
-                .arg(it.value().join(QLatin1Char(',')),
-                     sql::date(releaseCutoff(now, it.key()))));
-        released += qMax(0, q.numRowsAffected());
+        const QString condition = neglectedCondition(it.value().join(QLatin1Char(',')),
+                                                     sql::date(releaseCutoff(now, it.key())));
+        // Read without a write lock; each chunk checks the condition again as it writes, so a
+        // customer contacted meanwhile stays with its salesman.
+        QStringList codes;
+        {
+            QSqlQuery q =
+                conn.query(QStringLiteral("select CustCode from Custom where %1 order by CustCode")
+                               .arg(condition));
+            while (q.next())
+                codes << sql::num(q.value(0).toLongLong());
+        }
+        for (qsizetype from = 0; from < codes.size(); from += kChunk) {
+            db::Transaction t(conn);
+            QSqlQuery q = conn.query(
+                QStringLiteral(
+                    "update Custom set F_User1='所有业务员' where CustCode in (%1) and %2")
+                    .arg(codes.mid(from, kChunk).join(QLatin1Char(',')), condition));
+            released += qMax(0, q.numRowsAffected());
+            t.commit();
+        }
     }
-    t.commit();
     return released;
 }
 

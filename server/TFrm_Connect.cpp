@@ -96,6 +96,15 @@ TFrm_Connect::TFrm_Connect(db::Connection& conn, IniFile& config, QString progra
     connect(&m_backupTimer, &QTimer::timeout, this, &TFrm_Connect::checkBackup);
     connect(&m_releaseTimer, &QTimer::timeout, this, &TFrm_Connect::runReleaseJob);
     connect(&m_runner, &BackupRunner::progress, this, &TFrm_Connect::showProgress);
+    m_releaseJob = [](db::Connection& c) {
+        return QStringLiteral("%1 个客户交给所有业务员")
+            .arg(QString::number(releaseNeglectedCustomers(c)));
+    };
+    connect(&m_release, &JobRunner::slow, this, [this](qint64 ms) {
+        m_jobState->setText(
+            QStringLiteral("正在释放客户（已用 %1 秒）…").arg(QString::number(ms / 1000)));
+    });
+    connect(&m_release, &JobRunner::finished, this, &TFrm_Connect::releaseEnded);
     connect(&m_runner, &BackupRunner::finished, this, [this](bool ok, const QString& message) {
         if (m_restoring)
             restoreEnded(ok, message);
@@ -159,6 +168,8 @@ void TFrm_Connect::buildLayout()
     m_restore->setObjectName(QStringLiteral("Btn_Restore"));
     m_state = new QLabel(this);
     m_state->setObjectName(QStringLiteral("Lbl_State"));
+    m_jobState = new QLabel(this);
+    m_jobState->setObjectName(QStringLiteral("Lbl_JobState"));
 
     auto* bar = new QHBoxLayout;
     bar->addWidget(m_count, 1);
@@ -170,6 +181,7 @@ void TFrm_Connect::buildLayout()
     layout->addWidget(group, 1);
     layout->addLayout(bar);
     layout->addWidget(m_state);
+    layout->addWidget(m_jobState);
     resize(640, 400);
 
     connect(m_autoRun, &QCheckBox::clicked, this, &TFrm_Connect::autoRunClicked);
@@ -310,11 +322,22 @@ void TFrm_Connect::scheduleBackupTick()
 
 void TFrm_Connect::runReleaseJob()
 {
-    try {
-        releaseNeglectedCustomers(m_conn);
-    } catch (const db::DbError& e) {
-        ui::ShowMsg(db::userMessage(e.message(), m_conn.settings()), ui::MsgError, this);
+    // Off the window's thread: a job kept waiting by a lock or scanning a large register must
+    // not hold up the heartbeat, or every client would be told the server is not running.
+    if (!m_ending && !m_restoring)
+        m_release.start(m_conn.settings(), m_releaseJob);
+}
+
+void TFrm_Connect::releaseEnded(bool ok, const QString& message)
+{
+    const QString when = Clock::instance().now().toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+    if (ok) {
+        m_jobState->setText(QStringLiteral("释放客户完成 (%1): %2").arg(when, message));
+        return;
     }
+    m_jobState->setText(QStringLiteral("释放客户失败 (%1): %2").arg(when, message));
+    if (!m_ending)
+        ui::ShowMsg(message, ui::MsgError, this);
 }
 
 void TFrm_Connect::restoreBackup()

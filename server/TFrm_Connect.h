@@ -4,6 +4,7 @@
 #include "common/OnlineSessions.h"
 #include "common/db/Connection.h"
 #include "server/BackupRunner.h"
+#include "server/JobRunner.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -42,11 +43,16 @@ public:
     const QTimer& backupTimer() const { return m_backupTimer; }
     // A backup or restore runs on its worker thread.
     bool isBackupRunning() const { return m_runner.isRunning(); }
+    // The release job runs on its own worker and connection, beside the heartbeat.
+    bool isReleaseRunning() const { return m_release.isRunning(); }
+    JobRunner& releaseRunner() { return m_release; }
+    // What the release job does; the default releases neglected customers.
+    void setReleaseJob(JobRunner::Job job) { m_releaseJob = std::move(job); }
 
 public Q_SLOTS:
     void refreshOnlineUsers(); // list timer: beat, expire, count, list
     void checkBackup();        // backup timer: the daily backup in its minute
-    void runReleaseJob();      // release timer
+    void runReleaseJob();      // release timer: starts the job unless it still runs
     void restoreBackup();      // "备份还原"
     void openWindow();         // "打开", and a second start of the program
 
@@ -71,6 +77,7 @@ private:
     void endProgram();
     void showProgress(const QString& state, int percent);
     void dailyBackupEnded(bool ok, const QString& message);
+    void releaseEnded(bool ok, const QString& message);
     void restoreEnded(bool ok, const QString& message);
     // The login a restore runs with: the owner's, asked for when Config.ini does not hold it
     // and the programs' own login does not own the database. False when the user cancelled.
@@ -94,7 +101,8 @@ private:
     QCheckBox* m_bakTime = nullptr;
     QTimeEdit* m_bakTimeEdit = nullptr;
     QPushButton* m_restore = nullptr;
-    QLabel* m_state = nullptr; // what the backup or restore is doing, and how it ended
+    QLabel* m_state = nullptr;    // what the backup or restore is doing, and how it ended
+    QLabel* m_jobState = nullptr; // a periodic job that takes long, and how it ended
     QAction* m_open = nullptr;
     QAction* m_close = nullptr;
     QMenu* m_menu = nullptr;
@@ -103,6 +111,8 @@ private:
     QTimer m_listTimer;
     QTimer m_backupTimer;
     QTimer m_releaseTimer;
+    JobRunner::Job m_releaseJob;
+    JobRunner m_release{QStringLiteral("释放客户")};
     BackupRunner m_runner; // last: destroyed first, stopping its work before the rest goes
 };
 
