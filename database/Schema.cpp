@@ -83,6 +83,42 @@ begin
 end
 $fn$)SQL";
 
+// T_Schedule.F_AwokeDue follows F_AwokeTime and F_AwokeBefore on every insert and update,
+// whoever writes: the minute of the follow-up less the minutes before (NULL when either is).
+// "Due at or before now" is then the same as "minutes from now to the follow-up at most the
+// minutes before", counted in minute boundaries as datediff counts them.
+const char* const kAwokeDuePg = R"SQL(
+create or replace function schedule_awokedue() returns trigger
+language plpgsql as $fn$
+begin
+    new.F_AwokeDue := date_trunc('minute', new.F_AwokeTime) - make_interval(mins => new.F_AwokeBefore);
+    return new;
+end
+$fn$)SQL";
+
+QStringList awokeDueSql(db::Engine engine)
+{
+    if (engine == db::Engine::PostgreSQL)
+        return {QString::fromUtf8(kAwokeDuePg),
+                QStringLiteral("create trigger tr_schedule_awokedue before insert or update of "
+                               "F_AwokeTime, F_AwokeBefore, F_AwokeDue on T_Schedule for each row "
+                               "execute function schedule_awokedue()"),
+                QStringLiteral("update T_Schedule set F_AwokeTime=F_AwokeTime")};
+    // Recursive triggers are off: the trigger's own update does not fire it again.
+    const QString due = QStringLiteral(
+        "strftime('%Y-%m-%d %H:%M:00', new.F_AwokeTime, (-new.F_AwokeBefore) || ' minutes')");
+    const QString set =
+        QStringLiteral("update T_Schedule set F_AwokeDue=%1 where ScheduleID=new.ScheduleID;")
+            .arg(due);
+    return {QStringLiteral("create trigger tr_schedule_awokedue_ai after insert on T_Schedule "
+                           "begin %1 end")
+                .arg(set),
+            QStringLiteral("create trigger tr_schedule_awokedue_au after update of F_AwokeTime, "
+                           "F_AwokeBefore, F_AwokeDue on T_Schedule begin %1 end")
+                .arg(set),
+            QStringLiteral("update T_Schedule set F_AwokeTime=F_AwokeTime")};
+}
+
 // Exhibitions are referred to by name, so two rows of one name cannot be told apart by the
 // records that name them; renaming either would be a guess. The migration stops and says which
 // names to settle before the unique index can be made.
@@ -123,6 +159,9 @@ void applyMigration(db::Connection& conn, int version)
     }
     if (version == 4)
         refuseDuplicateExhibitionNames(conn);
+    if (version == 8)
+        for (const QString& statement : awokeDueSql(engine))
+            conn.exec(statement);
     for (const IndexDef& ix : schemaIndexes())
         if (ix.sinceVersion == version)
             conn.exec(createIndexSql(ix));

@@ -188,7 +188,10 @@ QList<TableDef> buildTables()
                 text("Type", 100), text("Contact", 50), dateOnly("StartDate"),
                 dateTime("F_StartTime"), memo("Memo"), text("F_User", 50), flag("Awoke"),
                 dateOnly("AwokeDate"), dateTime("F_AwokeTime"), integer("F_AwokeBefore", "0"),
-                flag("F_AwokeDone")});
+                flag("F_AwokeDone"),
+                // When the reminder falls due: F_AwokeTime to the minute, less F_AwokeBefore
+                // minutes. Kept by a trigger on every write, so the poll compares a stored value.
+                since(dateTime("F_AwokeDue"), 8)});
     t << table("T_Daily", {key("F_ID"), text("Subject", 100), memo("Content"), dateOnly("AddDate"),
                            text("author", 50)});
 
@@ -335,6 +338,12 @@ QList<IndexDef> buildIndexes()
         index("ix_custom_project_keyname", "Custom", {"F_Project", "F_Keyname"}, false, 5),
         // The branch tab follows every move of the centre's current customer.
         index("ix_custom_fcustcode", "Custom", {"FCustCode"}, false, 6),
+        // The reminder poll: one range of one user's wanted reminders. The release job: a
+        // customer's latest contact record and its day, read from the index alone.
+        index("ix_schedule_due", "T_Schedule", {"F_User", "Awoke", "F_AwokeDone", "F_AwokeDue"},
+              false, 8),
+        index("ix_schedule_custcode_id", "T_Schedule", {"CustCode", "ScheduleID", "StartDate"},
+              false, 8),
     };
     // Every table that belongs to a customer by F_CustCode is read per customer.
     for (const char* t :

@@ -42,11 +42,13 @@ ReminderPoll::~ReminderPoll() = default;
 
 QString ReminderPoll::dueReminderSql(const QString& userName, const QDateTime& now)
 {
-    const QString minutes =
-        QStringLiteral("datediff('mi', %1, F_AwokeTime)").arg(sql::dateTime(now));
-    return QStringLiteral("select *,%1 as F_FromNow from T_Schedule where F_User=%2 and awoke=1 "
-                          "and %1<=F_AwokeBefore and f_AwokeDone=0 order by F_AwokeTime")
-        .arg(minutes, sql::q(userName));
+    // F_AwokeDue is stored (a trigger keeps it), so the poll is one range of ix_schedule_due;
+    // the minutes left are worked out for the due rows only.
+    const QString at = sql::dateTime(now);
+    return QStringLiteral("select *,datediff('mi', %1, F_AwokeTime) as F_FromNow from T_Schedule "
+                          "where F_User=%2 and awoke=1 and f_AwokeDone=0 and F_AwokeDue<=%1 "
+                          "order by F_AwokeTime")
+        .arg(at, sql::q(userName));
 }
 
 void ReminderPoll::prepare()
