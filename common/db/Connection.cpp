@@ -323,6 +323,9 @@ bool Connection::openImpl(const ConnectionSettings& settings, bool create, QStri
     try {
         exec(QStringLiteral("set client_min_messages to warning"));
         exec(QStringLiteral("set datestyle to ISO, YMD"));
+        // Interactive statements: JIT compiling a whole-selection sort or count costs more than
+        // it saves (707 ms with it, 301 ms without at 100,000 customers).
+        exec(QStringLiteral("set jit to off"));
         // Literals are written for standard strings: a server configured otherwise would read
         // a backslash as an escape. sql::q stays safe there too, this is the first line.
         exec(QStringLiteral("set standard_conforming_strings to on"));
