@@ -324,7 +324,7 @@ bool Connection::openImpl(const ConnectionSettings& settings, bool create, QStri
         exec(QStringLiteral("set client_min_messages to warning"));
         exec(QStringLiteral("set datestyle to ISO, YMD"));
         // Interactive statements: JIT compiling a whole-selection sort or count costs more than
-        // it saves (707 ms with it, 301 ms without at 100,000 customers).
+        // it saves there (docs/benchmarks.md, "Session settings").
         exec(QStringLiteral("set jit to off"));
         // Literals are written for standard strings: a server configured otherwise would read
         // a backslash as an escape. sql::q stays safe there too, this is the first line.
