@@ -2,6 +2,7 @@
 
 #include "common/SqlText.h"
 #include "common/db/DbError.h"
+#include "common/db/RowWriter.h"
 
 #include <QSqlQuery>
 
@@ -61,47 +62,38 @@ int referenceCount(db::Connection& conn, const QString& name)
     return count;
 }
 
-qint64 saveExhibition(db::Connection& conn, const ExhibitionValues& v)
+qint64 saveExhibition(db::Connection& conn, qint64 id, const QVariantMap& columns)
 {
-    const QString columns =
-        QStringLiteral(
-            "ExhibitionName=%1, YearMonth=%2, ProjectName=%3, StartDate=%4, EndDate=%5, F_Date=%6, "
-            "F_Type=%7, F_Managers=%8")
-            .arg(conn.literal(v.name), conn.literal(v.yearMonth), conn.literal(v.project),
-                 sql::date(v.start), sql::date(v.end), sql::date(v.signedOn), conn.literal(v.type),
-                 conn.literal(v.managers));
+    const QString table = QStringLiteral("T_Exhibition");
+    const QString name = columns.value(QStringLiteral("ExhibitionName")).toString();
     try {
         db::Transaction t(conn);
-        qint64 id = v.id;
-        if (nameTaken(conn, v.name, id))
+        if (nameTaken(conn, name, id))
             throw ExhibitionError(duplicateNameMessage());
         if (id == 0) {
-            id = conn.insert(QStringLiteral("insert into T_Exhibition (ExhibitionName) values (%1)")
-                                 .arg(conn.literal(v.name)),
-                             QStringLiteral("F_ID"));
-            conn.exec(QStringLiteral("update T_Exhibition set ExhibitionCode=%1, %2 where F_ID=%3")
-                          .arg(sql::q(QStringLiteral("%1").arg(id, 6, 10, QLatin1Char('0'))),
-                               columns, sql::num(id)));
-        } else {
-            bool found = false;
-            const QString old = storedName(conn, id, &found);
-            if (!found)
-                throw ExhibitionError(exhibitionGone());
-            conn.exec(QStringLiteral("update T_Exhibition set %1 where F_ID=%2")
-                          .arg(columns, sql::num(id)));
-            // Compared exactly: a change of letter case is carried to the records too.
-            if (old != v.name)
-                for (const QString& table : referringTables())
-                    conn.exec(QStringLiteral("update %1 set F_ExhibitName=%2 where "
-                                             "F_ExhibitName=%3")
-                                  .arg(table, conn.literal(v.name), conn.literal(old)));
+            const qint64 added = db::insertRow(conn, table, columns);
+            db::updateRows(conn, table, {QStringLiteral("F_ID"), added},
+                           {{QStringLiteral("ExhibitionCode"),
+                             QStringLiteral("%1").arg(added, 6, 10, QLatin1Char('0'))}});
+            t.commit();
+            return added;
         }
+        bool found = false;
+        const QString old = storedName(conn, id, &found);
+        if (!found)
+            throw ExhibitionError(exhibitionGone());
+        db::updateRows(conn, table, {QStringLiteral("F_ID"), id}, columns);
+        // Compared exactly: a change of letter case is carried to the records too.
+        if (old != name)
+            for (const QString& referring : referringTables())
+                db::updateRows(conn, referring, {QStringLiteral("F_ExhibitName"), old},
+                               {{QStringLiteral("F_ExhibitName"), name}});
         t.commit();
         return id;
     } catch (const db::DbError&) {
         // A writer that added the same name between our check and our insert: the unique
         // index refused ours.
-        if (nameTaken(conn, v.name, v.id))
+        if (nameTaken(conn, name, id))
             throw ExhibitionError(duplicateNameMessage());
         throw;
     }

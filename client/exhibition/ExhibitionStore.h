@@ -2,9 +2,9 @@
 
 #include "common/db/Connection.h"
 
-#include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <stdexcept>
 
@@ -15,19 +15,6 @@ namespace crm::client::exhibition {
 
 // The tables whose rows name an exhibition in F_ExhibitName: the service records and pictures.
 const QStringList& referringTables();
-
-struct ExhibitionValues
-{
-    qint64 id = 0; // F_ID; 0 for a new exhibition
-    QString name;
-    QString yearMonth;
-    QString project;
-    QDate start;
-    QDate end;
-    QDate signedOn; // F_Date
-    QString type;
-    QString managers; // user names joined by "，"
-};
 
 // A refused write, with the message the user sees.
 class ExhibitionError : public std::runtime_error
@@ -49,11 +36,13 @@ QString duplicateNameMessage();
 // Whether another exhibition than id (0: any) has the name, compared as the database compares.
 bool nameTaken(db::Connection& conn, const QString& name, qint64 id = 0);
 
-// Adds (id 0) or updates the exhibition in one transaction and returns its F_ID. A new one gets
-// the code of its key, zero-padded so that the codes sort in the order added. A renamed one
-// takes the records naming it along. A name taken, also by a writer that got in first, is
-// refused with duplicateNameMessage(); an exhibition deleted meanwhile is refused too.
-qint64 saveExhibition(db::Connection& conn, const ExhibitionValues& values);
+// Adds (id 0) or updates the exhibition in one transaction and returns its F_ID. columns are
+// the T_Exhibition columns as the window's bindings give them, ExhibitionName among them (the
+// managers are user names joined by "，"). A new one gets the code of its key, zero-padded so
+// that the codes sort in the order added. A renamed one takes the records naming it along. A
+// name taken, also by a writer that got in first, is refused with duplicateNameMessage(); an
+// exhibition deleted meanwhile is refused too.
+qint64 saveExhibition(db::Connection& conn, qint64 id, const QVariantMap& columns);
 
 // The number of records naming the exhibition.
 int referenceCount(db::Connection& conn, const QString& name);

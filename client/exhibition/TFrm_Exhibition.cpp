@@ -23,6 +23,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -35,32 +36,63 @@ namespace crm::client {
 
 namespace {
 
+// The dates the row does not have show blank and are written back as NULL, not as a date.
 const ui::BindingTable& exhibitionBindings()
 {
     using ui::BindKind;
+    using C = ui::ControlKind;
     static const ui::BindingTable table{
-        {"Edit_Name", "ExhibitionName", BindKind::Text, 200, "展会名称"},
-        {"Edit_YearMonth", "YearMonth", BindKind::Text, 20, "举办年份"},
-        {"Cmb_Project", "ProjectName", BindKind::Text, 50, "项目组名"},
-        {"Date_Start", "StartDate", BindKind::Date, 0, "开始时间"},
-        {"Date_End", "EndDate", BindKind::Date, 0, "结束时间"},
-        {"Date_Sign", "F_Date", BindKind::Date, 0, "签约时间"},
-        {"Edit_Type", "F_Type", BindKind::Text, 50, "展会类别"},
-        {"Edit_Managers", "F_Managers", BindKind::Text, 500, "管理员"},
-        {"Edit_Code", "ExhibitionCode", BindKind::Text, 50, "展会代号"},
+        {.control = "Edit_Name",
+         .column = "ExhibitionName",
+         .maxBytes = 200,
+         .caption = "展会名称",
+         .label = "展会名称："},
+        {.control = "Edit_YearMonth",
+         .column = "YearMonth",
+         .maxBytes = 20,
+         .caption = "举办年份",
+         .label = "举办年份："},
+        {.control = "Cmb_Project",
+         .column = "ProjectName",
+         .maxBytes = 50,
+         .caption = "项目组名",
+         .widget = C::EditableComboBox,
+         .label = "项目组名："},
+        {.control = "Date_Start",
+         .column = "StartDate",
+         .kind = BindKind::Date,
+         .caption = "开始时间",
+         .widget = C::DateEdit,
+         .label = "开始时间："},
+        {.control = "Date_End",
+         .column = "EndDate",
+         .kind = BindKind::Date,
+         .caption = "结束时间",
+         .widget = C::DateEdit,
+         .label = "结束时间："},
+        {.control = "Edit_Type",
+         .column = "F_Type",
+         .maxBytes = 50,
+         .caption = "展会类别",
+         .label = "展会类别：",
+         .hint = "请双击选择",
+         .pick = "type"},
+        {.control = "Edit_Managers",
+         .column = "F_Managers",
+         .maxBytes = 500,
+         .caption = "管理员",
+         .label = "管理员：",
+         .hint = "请双击选择",
+         .pick = "managers"},
+        // Kept but never shown: the signing date, and the code the store gives a new one.
+        {.control = "Date_Sign",
+         .column = "F_Date",
+         .kind = BindKind::Date,
+         .caption = "签约时间",
+         .widget = C::DateEdit},
+        {.control = "Edit_Code", .column = "", .caption = "展会代号"},
     };
     return table;
-}
-
-QDateEdit* dateEdit(const QString& name)
-{
-    auto* edit = ui::named(new QDateEdit, name);
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    // A date the row does not have shows blank and is written back as NULL, not as a date.
-    edit->setMinimumDate(QDate(1900, 1, 1));
-    edit->setSpecialValueText(QStringLiteral(" "));
-    return edit;
 }
 
 QAction* toolAction(QToolBar* bar, const char* name, const char* caption)
@@ -75,10 +107,6 @@ QAction* toolAction(QToolBar* bar, const char* name, const char* caption)
 TFrm_Exhibition::TFrm_Exhibition(WindowHost& host, QWidget* parent)
     : QDialog(parent), m_host(host), m_list(host.data().dataset(datasets::Qry_Exhibition)),
       m_panel(ui::named(new QWidget(this), QStringLiteral("Panel_Edit"))),
-      m_name(ui::lineEdit(QStringLiteral("Edit_Name"))),
-      m_project(ui::comboBox(QStringLiteral("Cmb_Project"), true)),
-      m_type(ui::lineEdit(QStringLiteral("Edit_Type"))),
-      m_managers(ui::lineEdit(QStringLiteral("Edit_Managers"))),
       m_managersButton(ui::named(new QToolButton, QStringLiteral("Btn_Managers"))),
       m_managerList(ui::named(new QListWidget(this), QStringLiteral("List_Managers"))),
       m_grid(ui::named(new ui::DataGrid(this), QStringLiteral("DBGridEh1")))
@@ -98,41 +126,44 @@ TFrm_Exhibition::TFrm_Exhibition(WindowHost& host, QWidget* parent)
     m_exit = toolAction(bar, "T_Exit", "退出(&Q)");
     m_pick->setVisible(false);
 
-    auto* code = ui::lineEdit(QStringLiteral("Edit_Code"), m_panel);
-    code->hide();
-    auto* signedOn = dateEdit(QStringLiteral("Date_Sign"));
-    signedOn->setParent(m_panel);
-    signedOn->hide();
-    auto* start = dateEdit(QStringLiteral("Date_Start"));
-    auto* end = dateEdit(QStringLiteral("Date_End"));
-    m_type->setPlaceholderText(QStringLiteral("请双击选择"));
-    m_type->setToolTip(QStringLiteral("请双击选择"));
+    QHash<QString, QWidget*> made;
+    for (const ui::FieldBinding& row : exhibitionBindings())
+        made.insert(row.control, ui::makeControl(row, m_panel));
+    const auto control = [&](const char* name) { return made.value(QString::fromLatin1(name)); };
+    m_name = static_cast<QLineEdit*>(control("Edit_Name"));
+    m_project = static_cast<QComboBox*>(control("Cmb_Project"));
+    m_type = static_cast<QLineEdit*>(control("Edit_Type"));
+    m_managers = static_cast<QLineEdit*>(control("Edit_Managers"));
+    control("Edit_Code")->hide();
+    control("Date_Sign")->hide();
+    m_type->setPlaceholderText(m_type->toolTip());
     m_managers->setReadOnly(true);
-    m_managers->setPlaceholderText(QStringLiteral("请双击选择"));
-    m_managers->setToolTip(QStringLiteral("请双击选择"));
+    m_managers->setPlaceholderText(m_managers->toolTip());
     m_managersButton->setText(QStringLiteral("…"));
     auto* managersRow = new QHBoxLayout;
     managersRow->setContentsMargins(0, 0, 0, 0);
     managersRow->addWidget(m_managers, 1);
     managersRow->addWidget(m_managersButton);
 
+    // Two fields a line after the name, each with its label.
     auto* fields = new QGridLayout(m_panel);
-    const auto label = [this](const char* text) {
-        return new QLabel(QString::fromUtf8(text), m_panel);
+    const auto label = [this](const char* name) {
+        return ui::makeLabel(ui::bindingOf(exhibitionBindings(), QString::fromLatin1(name)),
+                             m_panel);
     };
-    fields->addWidget(label("展会名称："), 0, 0, Qt::AlignRight);
+    fields->addWidget(label("Edit_Name"), 0, 0, Qt::AlignRight);
     fields->addWidget(m_name, 0, 1, 1, 3);
-    fields->addWidget(label("举办年份："), 1, 0, Qt::AlignRight);
-    fields->addWidget(ui::lineEdit(QStringLiteral("Edit_YearMonth"), m_panel), 1, 1);
-    fields->addWidget(label("项目组名："), 1, 2, Qt::AlignRight);
-    fields->addWidget(m_project, 1, 3);
-    fields->addWidget(label("开始时间："), 2, 0, Qt::AlignRight);
-    fields->addWidget(start, 2, 1);
-    fields->addWidget(label("结束时间："), 2, 2, Qt::AlignRight);
-    fields->addWidget(end, 2, 3);
-    fields->addWidget(label("展会类别："), 3, 0, Qt::AlignRight);
-    fields->addWidget(m_type, 3, 1);
-    fields->addWidget(label("管理员："), 3, 2, Qt::AlignRight);
+    const char* const pairs[][2] = {
+        {"Edit_YearMonth", "Cmb_Project"}, {"Date_Start", "Date_End"}, {"Edit_Type", nullptr}};
+    int line = 1;
+    for (const auto& pair : pairs) {
+        for (int i = 0; i < 2 && pair[i]; ++i) {
+            fields->addWidget(label(pair[i]), line, 2 * i, Qt::AlignRight);
+            fields->addWidget(control(pair[i]), line, 2 * i + 1);
+        }
+        ++line;
+    }
+    fields->addWidget(label("Edit_Managers"), 3, 2, Qt::AlignRight);
     fields->addLayout(managersRow, 3, 3);
 
     addExhibitionColumns(*m_grid, true);
@@ -140,8 +171,6 @@ TFrm_Exhibition::TFrm_Exhibition(WindowHost& host, QWidget* parent)
 
     m_managerList->hide();
     m_managerList->installEventFilter(this);
-    m_managers->installEventFilter(this);
-    m_type->installEventFilter(this);
 
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(bar);
@@ -149,7 +178,13 @@ TFrm_Exhibition::TFrm_Exhibition(WindowHost& host, QWidget* parent)
     outer->addWidget(m_grid, 1);
     resize(700, 480);
 
-    m_binder = std::make_unique<ui::FormBinder>(*this, exhibitionBindings());
+    m_binder = std::make_unique<ui::FormBinder>(*this, exhibitionBindings(),
+                                                [this](const ui::FieldBinding& row, QWidget&) {
+                                                    if (row.pick == QLatin1String("managers"))
+                                                        toggleManagers();
+                                                    else
+                                                        pickType();
+                                                });
     m_binder->setMessageCaption(QStringLiteral("询问"));
     setMode(Mode::Browsing);
 
@@ -314,25 +349,11 @@ void TFrm_Exhibition::save()
     if (!m_binder->validate(this))
         return;
 
-    exhibition::ExhibitionValues v;
-    const auto text = [this](const char* control) {
-        for (const ui::FieldBinding& b : m_binder->table())
-            if (b.control == QLatin1String(control))
-                return m_binder->value(b);
-        return QVariant();
-    };
-    v.id = m_mode == Mode::Editing ? m_list.field(QStringLiteral("F_ID")).toLongLong() : 0;
-    v.name = name;
-    v.yearMonth = text("Edit_YearMonth").toString();
-    v.project = text("Cmb_Project").toString();
-    v.start = text("Date_Start").toDate();
-    v.end = text("Date_End").toDate();
-    v.signedOn = text("Date_Sign").toDate();
-    v.type = text("Edit_Type").toString();
-    v.managers = text("Edit_Managers").toString();
     qint64 id = 0;
     try {
-        id = exhibition::saveExhibition(conn, v);
+        id = exhibition::saveExhibition(
+            conn, m_mode == Mode::Editing ? m_list.field(QStringLiteral("F_ID")).toLongLong() : 0,
+            m_binder->values());
     } catch (const exhibition::ExhibitionError& e) {
         return message(e.message(), m_name);
     } catch (const std::exception& e) {
@@ -462,12 +483,6 @@ void TFrm_Exhibition::pickType()
 
 bool TFrm_Exhibition::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonDblClick) {
-        if (watched == m_managers)
-            toggleManagers();
-        else if (watched == m_type)
-            pickType();
-    }
     // Leaving the list closes it as the button does; a click on the button closes it itself.
     if (watched == m_managerList && event->type() == QEvent::FocusOut &&
         !m_managerList->isHidden() && !m_managersButton->underMouse())

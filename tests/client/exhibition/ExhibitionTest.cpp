@@ -243,10 +243,7 @@ TEST_P(Exhibitions, TwoClientsAddingOneNameAtOnceMakeOneRow)
             while (ready < kClients)
                 std::this_thread::yield();
             try {
-                ex::ExhibitionValues v;
-                v.name = "2026春展";
-                v.type = "综合展";
-                ex::saveExhibition(c, v);
+                ex::saveExhibition(c, 0, {{"ExhibitionName", "2026春展"}, {"F_Type", "综合展"}});
             } catch (const ex::ExhibitionError& e) {
                 if (e.message() == ex::duplicateNameMessage())
                     ++refused;
@@ -264,11 +261,8 @@ TEST_P(Exhibitions, TwoClientsAddingOneNameAtOnceMakeOneRow)
     EXPECT_EQ(refused, kClients - 1);
     EXPECT_EQ(count("select count(*) from T_Exhibition where ExhibitionName='2026春展'"), 1);
     // Letter case does not make a second name either.
-    ex::ExhibitionValues v;
-    v.name = "Expo";
-    ex::saveExhibition(conn(), v);
-    v.name = "EXPO";
-    EXPECT_THROW(ex::saveExhibition(conn(), v), ex::ExhibitionError);
+    ex::saveExhibition(conn(), 0, {{"ExhibitionName", "Expo"}});
+    EXPECT_THROW(ex::saveExhibition(conn(), 0, {{"ExhibitionName", "EXPO"}}), ex::ExhibitionError);
 }
 
 TEST_P(Exhibitions, TheManagersListKeepsTheNamesChosen)
