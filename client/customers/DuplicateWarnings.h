@@ -41,6 +41,8 @@ public:
     void checkSelection();
     // Milliseconds between the last mouse release and the selection check.
     void setSelectionDelay(int ms) { m_selectionTimer.setInterval(ms); }
+    // A mouse release started the delay and the check has not run yet.
+    bool selectionCheckPending() const { return m_selectionTimer.isActive(); }
 
     bool groupHighlighted() const { return m_group.size() > 1; }
     const QList<GroupRow>& group() const { return m_group; }

@@ -28,7 +28,7 @@ std::vector<FieldShowRow> readFieldShow(const QString& tableKey, db::Connection&
         const QVariant width = qry.field(QStringLiteral("Width"));
         rows.push_back({qry.fieldText(QStringLiteral("Field")).trimmed(),
                         qry.fieldText(QStringLiteral("Name")),
-                        width.isNull() || width.toInt() <= 0 ? 80 : width.toInt(),
+                        width.isNull() || width.toInt() <= 0 ? kDefaultColumnWidth : width.toInt(),
                         qry.field(QStringLiteral("ShowUp")).toInt() == 1});
     }
     return rows;

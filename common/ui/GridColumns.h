@@ -11,6 +11,8 @@ class DataGrid;
 
 // Grids whose columns are configuration data: the rows of T_FieldShow for a grid's table key.
 constexpr int kMaxGridColumns = 51;
+// The width of a configured column whose row gives none.
+constexpr int kDefaultColumnWidth = 80;
 
 QString gridColumnsSql(const QString& tableKey);
 

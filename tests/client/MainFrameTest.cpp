@@ -24,6 +24,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 using namespace crm;
@@ -152,7 +153,13 @@ TEST_P(MainFrame, ExhibitionLineShowsTheWholeFrame)
 
     ASSERT_NE(nav(), nullptr);
     EXPECT_TRUE(main->navigationVisible()); // a first start: no remembered choice yet
-    EXPECT_EQ(nav()->width(), 169);
+    // The bar keeps its width whatever the frame's.
+    const int navWidth = nav()->width();
+    for (const int frameWidth : {900, 1600}) {
+        main->resize(frameWidth, main->height());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(nav()->width(), navWidth) << frameWidth;
+    }
     EXPECT_TRUE(nav()->isGroupOpen("G_Customers"));
     EXPECT_TRUE(nav()->isGroupOpen("G_Summaries"));
     EXPECT_TRUE(nav()->isGroupOpen("G_CustData"));
@@ -169,11 +176,15 @@ TEST_P(MainFrame, ExhibitionLineShowsTheWholeFrame)
               (QStringList{"操作权限管理", "数据库备份", "数据库还原", "客户分组设置",
                            "基本代码设置", "用户信息设置"}));
 
+    // The tool bar's buttons are one size, whatever their captions, and each caption fits.
+    std::optional<QSize> buttonSize;
     for (const char* name : {"A_Nav", "A_ReLogin", "SearchCust", "A_Exit"}) {
         auto* bar = main->findChild<QToolBar*>("ToolBar1");
         auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action(name)));
         ASSERT_NE(button, nullptr) << name;
-        EXPECT_EQ(button->size(), QSize(55, 35)) << name;
+        EXPECT_EQ(button->size(), buttonSize.value_or(button->size())) << name;
+        buttonSize = button->size();
+        EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width()) << name;
     }
     EXPECT_EQ(action("A_ReLogin")->iconText(), "注销");
     EXPECT_EQ(action("A_ReLogin")->toolTip(), "重新登录");

@@ -9,6 +9,7 @@
 #include "tests/client/support/FrameTest.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QThread>
 #include <QWidget>
@@ -251,9 +252,15 @@ protected:
             data->connection().close();
             return;
         }
-        const QVariant pid = data->connection().scalar("select pg_backend_pid()");
-        conn().exec("select pg_terminate_backend(" + pid.toString() + ")");
-        QThread::msleep(300); // the backend ends a moment after the signal
+        const QString pid = data->connection().scalar("select pg_backend_pid()").toString();
+        conn().exec("select pg_terminate_backend(" + pid + ")");
+        // The backend ends a moment after the signal.
+        QElapsedTimer waited;
+        waited.start();
+        while (conn().scalar("select count(*) from pg_stat_activity where pid=" + pid).toInt() >
+                   0 &&
+               waited.elapsed() < 10000)
+            QThread::msleep(5);
     }
     void expectToldOnce(Loss how)
     {

@@ -300,8 +300,18 @@ TEST_P(TFrm_ConnectTest, TheDailyBackupRunsBesideTheHeartbeatAndShowsItsState)
     window().refreshOnlineUsers();
     EXPECT_EQ(check(QStringLiteral("张三")), 1);
     if (pg) {
-        QTest::qWait(1500);
-        EXPECT_TRUE(window().isBackupRunning()); // still waiting for the lock
+        // pg_dump is kept waiting by the client's lock, and the backup with it.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [this] {
+                return conn()
+                           .scalar(QStringLiteral(
+                               "select count(*) from pg_stat_activity where "
+                               "application_name='pg_dump' and datname=current_database() and "
+                               "wait_event_type='Lock'"))
+                           .toInt() > 0;
+            },
+            30000));
+        EXPECT_TRUE(window().isBackupRunning());
     }
 
     if (pg)

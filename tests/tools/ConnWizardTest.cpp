@@ -128,7 +128,7 @@ TEST(ConnWizardLayout, NoTextIsCutOff)
         d.findChild<QComboBox*>("C_Provider")->setCurrentIndex(page);
         d.show();
         QCoreApplication::processEvents();
-        d.grab().save(QString("/tmp/connwizard-page%1.png").arg(page));
+        d.grab().save(dir.filePath(QString("connwizard-page%1.png").arg(page)));
         for (QLabel* label : d.findChildren<QLabel*>()) {
             if (!label->isVisible() || label->text().isEmpty())
                 continue;

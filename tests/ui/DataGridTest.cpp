@@ -208,7 +208,7 @@ TEST_P(DataGridTest, PlainGridSelectsOneRow)
 TEST_P(DataGridTest, FrozenColumnsFollowTheVisualOrderAndStayPut)
 {
     for (int c = 0; c < grid.columnCount(); ++c)
-        grid.setColumnWidth(c, 250);
+        grid.setColumnWidth(c, 200 + 20 * c); // each its own width
     grid.setFrozenColumnCount(2);
     QTableView* frozen = grid.view()->findChild<QTableView*>();
     ASSERT_NE(frozen, nullptr);
@@ -222,13 +222,15 @@ TEST_P(DataGridTest, FrozenColumnsFollowTheVisualOrderAndStayPut)
     EXPECT_EQ(shownInFrozen(), (std::vector<int>{0, 1}));
     grid.moveColumn(3, 0);
     EXPECT_EQ(shownInFrozen(), (std::vector<int>{0, 3}));
-    EXPECT_EQ(frozen->width(), 500);
+    // As wide as the two columns it holds, whichever they are now.
+    const int frozenWidth = grid.columnWidth(3) + grid.columnWidth(0);
+    EXPECT_EQ(frozen->width(), frozenWidth);
 
     // A cell beyond the frozen part never ends up hidden under it.
     const QModelIndex company = grid.model()->index(0, 1);
     grid.view()->horizontalScrollBar()->setValue(grid.view()->horizontalScrollBar()->maximum());
     grid.view()->scrollTo(company);
-    EXPECT_GE(grid.view()->visualRect(company).left(), 500);
+    EXPECT_GE(grid.view()->visualRect(company).left(), frozenWidth);
     EXPECT_EQ(frozen->x(), grid.view()->frameWidth());
 }
 

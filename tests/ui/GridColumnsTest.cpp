@@ -47,8 +47,8 @@ TEST_P(GridColumnsTest, BuildsShownColumnsInOrderAndFreezesTwoOfThree)
     }
     // The last build: titles, widths (a missing width gets the default), the preset marker.
     EXPECT_EQ(grid.column(0).title, "公司名称");
-    EXPECT_EQ(grid.columnWidth(0), 200);
-    EXPECT_EQ(grid.columnWidth(2), 80);
+    EXPECT_EQ(grid.columnWidth(0), 200); // as configured for "Three" above
+    EXPECT_EQ(grid.columnWidth(2), kDefaultColumnWidth);
     ASSERT_EQ(grid.sortMarkers().size(), 1u);
     EXPECT_EQ(grid.sortMarker(0), SortMarker::Down);
     EXPECT_EQ(grid.cellText(1, 0), "北京会展集团");

@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QTimeEdit>
 
+#include <algorithm>
+
 using namespace crm;
 using namespace crm::client;
 
@@ -104,7 +106,7 @@ TEST_P(CustomerEditor, AddCustOfTheMainWindowAddsTheFirstCustomerWithItsContact)
         d.findChild<QComboBox*>("C_Stow")->addItem("重点");
         d.findChild<QComboBox*>("C_Stow")->setCurrentText("重点");
         d.show();
-        d.grab().save("/tmp/TFrm_AddCust_add.png");
+        d.grab().save(test::scratchDir() + "/TFrm_AddCust_add.png");
         d.findChild<QPushButton*>("Btn_Save")->click();
         return d.result();
     });
@@ -481,7 +483,18 @@ TEST_P(CustomerEditor, FieldConfigurationHidesAndMovesPanels)
     for (size_t i = 0; i < rects.size(); ++i)
         for (size_t j = i + 1; j < rects.size(); ++j)
             EXPECT_FALSE(rects[i].intersects(rects[j])) << i << " " << j;
-    EXPECT_EQ(child<QWidget>(*w, "GroupBox_Cust")->height(), 8 * 25 + 25);
+    // The box holds every shown panel and leaves no empty row below the lowest one.
+    const QWidget* box = child<QWidget>(*w, "GroupBox_Cust");
+    int lowest = 0;
+    int pitch = box->height();
+    for (const QRect& r : rects) {
+        EXPECT_TRUE(box->rect().contains(r)) << r.x() << "," << r.y();
+        lowest = std::max(lowest, r.bottom());
+        for (const QRect& other : rects)
+            if (other.x() == r.x() && other.y() > r.y())
+                pitch = std::min(pitch, other.y() - r.y());
+    }
+    EXPECT_LT(box->height() - lowest, pitch);
 }
 
 TEST_P(CustomerEditor, ProductLineRelabelsAndDoubleClicksOpenMailAndWeb)

@@ -8,6 +8,9 @@
 #include <QSqlQuery>
 #include <QThread>
 
+#include <sqlite3.h>
+
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -228,6 +231,7 @@ TEST_P(CustomerStore, TwoSavesOfOneFieldBehindAHeldRowLoseNothing)
     std::mutex lock;
     QMap<QString, cs::EditOutcome> outcomes; // by the telephone number saved
     QStringList errors;
+    std::atomic<int> sqliteWaiters = 0; // SQLite's editors that met the write lock
     auto save = [&](const QString& tel) {
         db::Connection c;
         QString error;
@@ -235,6 +239,19 @@ TEST_P(CustomerStore, TwoSavesOfOneFieldBehindAHeldRowLoseNothing)
             std::lock_guard<std::mutex> g(lock);
             errors << error;
             return;
+        }
+        if (c.isSqlite()) {
+            // Counts the editor as waiting when it first meets the lock, then waits as the
+            // connection would (up to about ten seconds).
+            sqlite3_busy_handler(
+                c.sqliteHandle(),
+                [](void* waiters, int tries) {
+                    if (tries == 0)
+                        ++*static_cast<std::atomic<int>*>(waiters);
+                    sqlite3_sleep(5);
+                    return tries < 2000 ? 1 : 0;
+                },
+                &sqliteWaiters);
         }
         QVariantMap mine = seen;
         mine["Tel"] = tel;
@@ -252,22 +269,19 @@ TEST_P(CustomerStore, TwoSavesOfOneFieldBehindAHeldRowLoseNothing)
         b(QThread::create(save, QString("222")));
     a->start();
     b->start();
-    // Both editors are past their reads and wait for the row (SQLite: for the write lock,
-    // which cannot be watched; they queue behind the holder either way).
+    // Both editors are past their reads and wait for the row (SQLite: for the write lock);
+    // they queue behind the holder either way.
+    const auto waiters = [&] {
+        return engine() == db::Engine::PostgreSQL
+                   ? count("select count(*) from pg_stat_activity where "
+                           "datname=current_database() and wait_event_type='Lock'")
+                   : sqliteWaiters.load();
+    };
     QElapsedTimer waited;
     waited.start();
-    bool bothWaiting = true;
-    if (engine() == db::Engine::PostgreSQL) {
-        const auto waiters = [&] {
-            return count("select count(*) from pg_stat_activity where "
-                         "datname=current_database() and wait_event_type='Lock'");
-        };
-        while (waiters() < 2 && waited.elapsed() < 10000)
-            QThread::msleep(20);
-        bothWaiting = waiters() == 2;
-    } else {
-        QThread::msleep(300);
-    }
+    while (waiters() < 2 && waited.elapsed() < 10000)
+        QThread::msleep(5);
+    const bool bothWaiting = waiters() == 2;
     hold->rollback();
     a->wait();
     b->wait();

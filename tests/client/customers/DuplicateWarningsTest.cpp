@@ -149,7 +149,7 @@ protected:
         QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2),
                             Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(form->name, &release);
-        QTest::qWait(20);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !warnings->selectionCheckPending(); }));
     }
     void doubleClick(const char* label)
     {

@@ -499,9 +499,9 @@ TEST_P(RelatedTabs, LooksRightOnScreen)
     data->dataset("Qry_FCust").open();
     tabs->setCurrentIndex(tabs->indexOf(tabs->findChild<QWidget*>("Tab_FCust")));
     host->show();
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
     if (GetParam() == db::Engine::SQLite)
-        host->grab().save("/tmp/related_tabs.png");
+        host->grab().save(test::scratchDir() + "/related_tabs.png");
     EXPECT_EQ(tabs->grid("Tab_FCust")->cellText(0, 1), "甲分公司");
 }
 
