@@ -118,6 +118,7 @@ TEST_P(ReminderDueTest, MigratesAVersionSevenDatabaseFillingTheDueMoments)
         QString error;
         ASSERT_TRUE(c.open(s, &error)) << error.toStdString();
         database::migrate(c, 7);
+        c.exec(QStringLiteral("insert into Info (company, F_Day) values ('旧公司', 30)"));
         c.exec(QStringLiteral("insert into T_Schedule (CustCode, F_User, Awoke, F_AwokeTime, "
                               "F_AwokeBefore, F_AwokeDone) values (1, '张三', 1, "
                               "'2024-03-10 10:00:40', 30, 0), (2, '张三', 1, NULL, 30, 0)"));
