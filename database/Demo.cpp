@@ -4,6 +4,7 @@
 #include "common/SqlText.h"
 #include "common/db/KeyAllocator.h"
 #include "database/Schema.h"
+#include "database/SchemaDefinition.h"
 
 #include <QHash>
 #include <QSet>
@@ -517,6 +518,30 @@ QList<Exhibition> ensureExhibitions(db::Connection& conn, const Codes& codes,
     return out;
 }
 
+constexpr int kBulkCustomers = 50000;
+
+// Drops (create = false) or makes again the indexes of the tables a demo fills. The substring
+// indexes of SQLite are kept by triggers and stay.
+void rebuildIndexes(db::Connection& conn, bool create)
+{
+    const QStringList filled{QStringLiteral("custom"), QStringLiteral("contact"),
+                             QStringLiteral("t_schedule")};
+    for (const IndexDef& ix : schemaIndexes())
+        if (filled.contains(ix.table.toLower()))
+            conn.exec(create ? createIndexSql(ix)
+                             : QStringLiteral("drop index if exists %1").arg(ix.name));
+    if (conn.isSqlite())
+        return;
+    for (const SubstringIndexDef& ix : substringIndexes())
+        if (filled.contains(ix.table.toLower())) {
+            if (create)
+                for (const QString& statement : createSubstringIndexSql(ix, conn.engine()))
+                    conn.exec(statement);
+            else
+                conn.exec(QStringLiteral("drop index if exists %1").arg(ix.pgIndex));
+        }
+}
+
 QDateTime atTime(const QDate& d, int minutesOfDay)
 {
     return QDateTime(d, QTime(minutesOfDay / 60, minutesOfDay % 60));
@@ -538,6 +563,7 @@ private:
     {
         qint64 code = 0;
         QString company;
+        QString keyName; // as RemoveKeyWords makes it, written in the same pass
         QString english;
         const City* city = nullptr;
         QString address;
@@ -644,7 +670,7 @@ DemoSummary Generator::run()
                               "F_User",        "F_User1",   "F_InputName",  "Date",
                               "F_Time",        "F_date1",   "F_Time1",      "F_Custkind",
                               "F_Flag",        "FCustCode", "FCompany",     "F_Repeat",
-                              "Trash",         "Reason"}));
+                              "Trash",         "Reason",    "F_Keyname"}));
     BulkInserter contact(m_conn, QStringLiteral("Contact"),
                          cols({"CustCode", "Company", "Name", "Main", "Position", "Department",
                                "Tel", "Mobile", "HomeTel", "Fax", "Email", "Address", "PostCode",
@@ -697,6 +723,10 @@ DemoSummary Generator::run()
               "F_Price3",   "F_Num",         "F_PayType",     "F_Bank",     "F_Check1",
               "F_Date2",    "F_FaPiaoCode",  "F_QianShouRen", "F_Mem"}));
 
+    // A large register loads faster into bare tables, its indexes built once afterwards.
+    const bool bulk = n >= kBulkCustomers;
+    if (bulk)
+        rebuildIndexes(m_conn, false);
     int lastPercent = -5;
     for (int i = 0; i < n; ++i) {
         writeCustomer(base + i, custom, contact, schedule);
@@ -710,11 +740,8 @@ DemoSummary Generator::run()
                             m_person.get(), m_communion.get(), m_tool.get(), m_build.get(),
                             m_hotel.get(), m_other.get(), m_finance.get()})
         b->flush();
-    // The key name comes from the database's own function, so it matches what every later
-    // save writes.
-    m_conn.exec(QStringLiteral("update Custom set F_Keyname=RemoveKeyWords(Company) "
-                               "where CustCode>=%1")
-                    .arg(base));
+    if (bulk)
+        rebuildIndexes(m_conn, true);
     tx.commit();
     // The planner knows nothing of a table filled in one go until it is analysed; without it
     // the first searches of a new demo database on PostgreSQL scan whole tables. SQLite's own
@@ -796,7 +823,8 @@ void Generator::writeCustomer(qint64 code, BulkInserter& custom, BulkInserter& c
         }
         c.company = QString::fromUtf8(city.name) + wordZh + QString::fromUtf8(industry.zh) +
                     QString::fromUtf8(suffix->zh);
-        const QString key = keyNameOf(c.company, m_stopWords).toLower();
+        c.keyName = keyNameOf(c.company, m_stopWords);
+        const QString key = c.keyName.toLower();
         if (tries < 1000 &&
             (m_keyNames.contains(key) || m_companyNames.contains(c.company.toLower())))
             continue;
@@ -986,7 +1014,8 @@ void Generator::writeCustomer(qint64 code, BulkInserter& custom, BulkInserter& c
                 parentName,
                 0,
                 trash ? 1 : 0,
-                trash ? m_rng.pickOrNull(m_codes.delReasons) : QVariant()});
+                trash ? m_rng.pickOrNull(m_codes.delReasons) : QVariant(),
+                c.keyName});
 
     if (kind == 0 && !trash && m_rng.chance(30))
         writeServices(c);
