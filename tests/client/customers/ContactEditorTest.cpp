@@ -195,7 +195,7 @@ TEST_P(ContactEditor, AddsSeveralContactsInARowThroughTheMainWindow)
         EXPECT_EQ(child<QLineEdit>(d, "Edit_Address")->text(), "上海路1号");
         child<QCheckBox>(d, "CB_Birthday")->setChecked(true);
         child<QDateEdit>(d, "DateTimePicker1")->setDate(QDate(1980, 5, 6));
-        d.grab().save("/tmp/contact-editor.png");
+        d.grab().save(test::scratchDir() + "/contact-editor.png");
         ok(d);
         EXPECT_EQ(ports.lastText(), "添加联系人成功！");
         // The name written before the message, the fields cleared for the next one.
