@@ -123,6 +123,8 @@ TEST_P(TFrm_ConnectTest, StartingTheConsoleBeatsListsUsersAndRunsTheJobs)
                     .arg(sql::date(m_clock.today().addDays(-11))));
 
     window();
+    // The release job runs on its own worker, beside the heartbeat.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window().isReleaseRunning(); }, 30000));
     EXPECT_EQ(window().windowTitle(), QStringLiteral("客户关系管理服务器"));
     EXPECT_TRUE(QDir(m_dir + QStringLiteral("/Backup")).exists());
     EXPECT_EQ(
