@@ -67,7 +67,7 @@ int main(int argc, char** argv)
         // Ours: what 保存 does for a new customer with a first contact.
         customers::AddRequest r;
         r.values = customer(project, i, "o");
-        r.contact.name = QStringLiteral("联系人%1").arg(i);
+        r.contact[QStringLiteral("Name")] = QStringLiteral("联系人%1").arg(i);
         r.user = QStringLiteral("Admin");
         r.now = now;
         QElapsedTimer t;

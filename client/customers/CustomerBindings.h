@@ -3,23 +3,38 @@
 #include "common/ui/FieldBinding.h"
 
 #include <QPoint>
+#include <QStringList>
 
 #include <vector>
 
 // The customer editor's fields as data, and the placement of its field panels.
 namespace crm::client::customers {
 
-// Control, Custom column, kind, GBK bytes, caption. The code, the group, the audit state and
-// the kind buttons are the editor's own.
+// Every field of the customer editor, one row each: control, Custom column, kind, GBK bytes,
+// caption, and how the control is made. slot is the field panel that holds the control (1 to
+// 26, its default position; the first row of a slot gives the panel its caption, the first
+// one the field configuration may hide decides whether the panel shows), 0 for the memo strip.
+// The rows without a column are the editor's own: the code, the group, the favourite folder
+// and the audit box. The labels named lbl_… are those of the duplicate group's fields: a
+// double click on one offers the values of the customer's duplicate group.
 const ui::BindingTable& customerBindings();
+// The first contact entered with a new customer: Contact columns.
+const ui::BindingTable& firstContactBindings();
 
-// One small panel of the customer panel: its default position (1 to 26), the control that
-// decides whether it is shown, and its caption.
+// The Custom columns the editor sets itself, besides the bound ones.
+inline constexpr char kCategoryColumn[] = "Category";
+inline constexpr char kKindColumn[] = "F_Custkind";
+inline constexpr char kFlagColumn[] = "F_Flag";
+// The Custom columns the editor writes: its bound fields and the three above.
+const QStringList& editorColumns();
+
+// One small panel of the customer panel: its default position (1 to 26), its caption and the
+// control that decides whether it is shown.
 struct FieldPanelDef
 {
     int tag;
-    const char* name;
-    const char* mainControl;
+    QString name;
+    QString mainControl;
 };
 const std::vector<FieldPanelDef>& fieldPanels();
 

@@ -4,11 +4,13 @@
 #include "client/customers/DuplicateChecks.h"
 #include "common/SqlText.h"
 #include "common/db/KeyAllocator.h"
+#include "common/db/RowWriter.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace crm::client::customers {
 
@@ -26,29 +28,12 @@ bool isStamp(const QString& column)
     return stamps.contains(column, Qt::CaseInsensitive);
 }
 
-// One spelling for a value read back from either engine and for one the editor holds.
-QString normal(const QVariant& v)
+// The columns the store writes itself; an editor's values never carry them.
+void refuseOwnColumns(const QVariantMap& values)
 {
-    if (v.isNull() || !v.isValid())
-        return {};
-    switch (v.metaType().id()) {
-    case QMetaType::QDate:
-        return v.toDate().toString(Qt::ISODate);
-    case QMetaType::QDateTime:
-        return v.toDateTime().date().toString(Qt::ISODate);
-    case QMetaType::QTime:
-        return v.toTime().toString(QStringLiteral("hh:mm:ss"));
-    default:
-        return v.toString();
-    }
-}
-
-// "date" and "from" are words of SQL.
-QString columnName(const QString& column)
-{
-    if (column == QLatin1String("date") || column == QLatin1String("from"))
-        return QLatin1Char('"') + column + QLatin1Char('"');
-    return column;
+    for (const char* own : {"CustID", "CustCode", "F_Keyname", "Primary_Contact", "Trash"})
+        if (values.contains(QString::fromLatin1(own)))
+            throw std::invalid_argument(std::string("the customer store writes ") + own);
 }
 
 QString text(const QVariantMap& values, const char* column)
@@ -63,18 +48,6 @@ bool exists(db::Connection& conn, const QString& sqlText)
 }
 
 } // namespace
-
-const QStringList& editorColumns()
-{
-    static const QStringList columns{
-        "FCustCode",  "Company", "FCompany",    "CustType",      "Country",  "Category",
-        "Province",   "City",    "Address",     "F_EngAddress",  "PostCode", "Tel",
-        "Fax",        "Income",  "Email",       "Url",           "from",     "Introduce",
-        "F_User",     "F_User1", "F_InputName", "F_ExhibitName", "date",     "F_Time",
-        "F_Time1",    "F_Date1", "F_Name1",     "F_Project",     "F_Good",   "F_MarketArea",
-        "F_Custkind", "F_Mem",   "F_Flag"};
-    return columns;
-}
 
 QString groupProject(db::Connection& conn, const QString& groupCode)
 {
@@ -144,33 +117,26 @@ void fileInFolder(db::Connection& conn, qint64 code, const QString& folder, cons
 
 qint64 addCustomer(db::Connection& conn, const AddRequest& r)
 {
-    QVariantMap values = r.values;
-    values[QStringLiteral("F_Flag")] = 2;
-    const QString contactName = r.contact.name.trimmed();
+    refuseOwnColumns(r.values);
+    QVariantMap row = r.values;
+    row[QStringLiteral("F_Flag")] = 2;
+    const QString company = text(row, "Company");
+    const QString contactName = r.contact.value(QStringLiteral("Name")).toString().trimmed();
+    row[QStringLiteral("F_Keyname")] = keyNameOf(conn, company);
+    row[QStringLiteral("Primary_Contact")] = contactName;
+    row[QStringLiteral("Trash")] = 0;
     db::Transaction t(conn);
     const qint64 code = db::insertWithNewKey(conn, db::KeySpace::customerCode(), [&](qint64 key) {
-        QStringList cols{"CustCode", "F_Keyname", "Primary_Contact", "Trash"};
-        QStringList vals{sql::num(key),
-                         "RemoveKeyWords(" + conn.literal(text(values, "Company")) + ")",
-                         conn.literal(contactName), QStringLiteral("0")};
-        for (const QString& c : editorColumns()) {
-            cols << columnName(c);
-            vals << conn.literal(values.value(c));
-        }
-        conn.exec(QStringLiteral("insert into Custom (%1) values (%2)")
-                      .arg(cols.join(','), vals.join(',')));
+        row[QStringLiteral("CustCode")] = key;
+        db::insertRow(conn, QStringLiteral("Custom"), row);
     });
     if (!contactName.isEmpty()) {
-        const FirstContact& c = r.contact;
-        conn.exec(QStringLiteral("insert into Contact (CustCode, Company, Name, Main, Position, "
-                                 "Department, Email, Tel, Mobile, HomeTel, Fax, F_User) values "
-                                 "(%1, %2, %3, 1, %4, %5, %6, %7, %8, %9, %10, %11)")
-                      .arg(sql::num(code), conn.literal(text(values, "Company")),
-                           conn.literal(contactName), conn.literal(c.position.trimmed()),
-                           conn.literal(c.department.trimmed()), conn.literal(c.email.trimmed()),
-                           conn.literal(c.tel.trimmed()), conn.literal(c.mobile.trimmed()),
-                           conn.literal(c.homeTel.trimmed()), conn.literal(c.fax.trimmed()),
-                           conn.literal(r.user)));
+        QVariantMap contact = r.contact;
+        contact[QStringLiteral("CustCode")] = code;
+        contact[QStringLiteral("Company")] = company;
+        contact[QStringLiteral("Main")] = 1;
+        contact[QStringLiteral("F_User")] = r.user;
+        db::insertRow(conn, QStringLiteral("Contact"), contact);
     }
     fileInFolder(conn, code, r.folder, r.user);
     writeLog(conn, code, r.user, r.now);
@@ -194,6 +160,7 @@ Whereabouts whereabouts(db::Connection& conn, qint64 id, qint64 code)
 
 EditResult editCustomer(db::Connection& conn, const EditRequest& r)
 {
+    refuseOwnColumns(r.values);
     db::Transaction t(conn);
     QVariantMap current;
     {
@@ -211,30 +178,28 @@ EditResult editCustomer(db::Connection& conn, const EditRequest& r)
         if (q.value(QStringLiteral("CustCode")).toLongLong() != r.code)
             return {EditOutcome::CodeChanged, {}};
         const QSqlRecord rec = q.record();
-        for (const QString& c : editorColumns())
+        for (auto it = r.values.constBegin(); it != r.values.constEnd(); ++it)
             for (int i = 0; i < rec.count(); ++i)
-                if (rec.fieldName(i).compare(c, Qt::CaseInsensitive) == 0)
-                    current[c] = q.value(i);
+                if (rec.fieldName(i).compare(it.key(), Qt::CaseInsensitive) == 0)
+                    current[it.key()] = q.value(i);
     }
 
-    QStringList changed, conflicts;
-    for (const QString& c : editorColumns()) {
-        const QString mine = normal(r.values.value(c));
-        const QString seen = normal(r.loaded.value(c));
-        if (mine == seen)
-            continue;
-        changed << c;
-        const QString now = normal(current.value(c));
-        if (!isStamp(c) && now != seen && now != mine)
-            conflicts << c;
+    // Only what this user changed is written, and only when nobody else changed it meanwhile.
+    QVariantMap changed = db::changedColumns(r.loaded, r.values);
+    QStringList conflicts;
+    for (auto it = changed.constBegin(); it != changed.constEnd(); ++it) {
+        const QString now = db::storedText(current.value(it.key()));
+        if (!isStamp(it.key()) && now != db::storedText(r.loaded.value(it.key())) &&
+            now != db::storedText(it.value()))
+            conflicts << it.key();
     }
     if (!conflicts.isEmpty())
         return {EditOutcome::Conflict, conflicts};
 
     qint64 code = r.code;
     if (r.newCode != r.code) {
-        if (exists(conn,
-                   QStringLiteral("select CustCode from Custom where CustCode=%1").arg(r.newCode)))
+        if (exists(conn, QStringLiteral("select CustCode from Custom where CustCode=%1")
+                             .arg(sql::num(r.newCode))))
             return {EditOutcome::CodeTaken, {}};
         const QString from = sql::num(r.code), to = sql::num(r.newCode);
         conn.exec("update Custom set CustCode=" + to + " where CustCode=" + from);
@@ -249,20 +214,14 @@ EditResult editCustomer(db::Connection& conn, const EditRequest& r)
         code = r.newCode;
     }
 
-    QStringList sets;
-    for (const QString& c : changed) {
-        if (c == QLatin1String("F_Date1") || c == QLatin1String("F_Time1"))
-            continue;
-        sets << columnName(c) + QLatin1Char('=') + conn.literal(r.values.value(c));
-    }
     const QString name = text(r.values, "Company");
     const bool renamed = changed.contains(QStringLiteral("Company"));
     if (renamed)
-        sets << "F_Keyname=RemoveKeyWords(" + conn.literal(name) + ")";
-    sets << "F_Date1=" + sql::date(r.now.date())
-         << "F_Time1=" + conn.literal(r.now.time().toString(QStringLiteral("hh:mm:ss")));
-    conn.exec(QStringLiteral("update Custom set %1 where CustCode=%2")
-                  .arg(sets.join(','), sql::num(code)));
+        changed[QStringLiteral("F_Keyname")] = keyNameOf(conn, name);
+    // The time of this change, whatever the fields showed.
+    changed[QStringLiteral("F_Date1")] = r.now.date();
+    changed[QStringLiteral("F_Time1")] = r.now.time().toString(QStringLiteral("hh:mm:ss"));
+    db::updateRows(conn, QStringLiteral("Custom"), {QStringLiteral("CustCode"), code}, changed);
     if (renamed) {
         const QString n = conn.literal(name), c = sql::num(code);
         conn.exec("update Contact set Company=" + n + " where CustCode=" + c);

@@ -8,19 +8,11 @@
 #include <QVariantMap>
 
 // The writes of the customer editor, without widgets. A customer is handed over as its Custom
-// columns by name (the editor's bindings give them); every write is one transaction, so a
-// failing statement leaves nothing half-written. Refusals come back as the message the editor
-// shows and the control it focuses; database failures propagate as db::DbError.
+// columns by name (the editor's bindings give them; the code, key name, main contact and
+// recycle-bin mark are the store's own); every write is one transaction, so a failing
+// statement leaves nothing half-written. Refusals come back as the message the editor shows
+// and the control it focuses; database failures propagate as db::DbError.
 namespace crm::client::customers {
-
-// The Custom columns the editor writes, in the order of its insert.
-const QStringList& editorColumns();
-
-// The fields of a first contact entered with a new customer.
-struct FirstContact
-{
-    QString name, position, department, tel, mobile, homeTel, fax, email;
-};
 
 struct Refusal
 {
@@ -45,9 +37,9 @@ qint64 previewCode(db::Connection& conn);
 
 struct AddRequest
 {
-    QVariantMap values; // editorColumns(); F_Flag is written as 2
-    FirstContact contact;
-    QString folder; // favourite folder of the user, empty for none
+    QVariantMap values;  // the editor's Custom columns; F_Flag is written as 2
+    QVariantMap contact; // a first contact's Contact columns; none without a Name
+    QString folder;      // favourite folder of the user, empty for none
     QString user;
     QDateTime now;
 };

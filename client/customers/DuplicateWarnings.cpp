@@ -6,6 +6,7 @@
 #include "client/core/SessionContext.h"
 #include "client/core/TFrm_Data.h"
 #include "client/core/WindowHost.h"
+#include "client/customers/CustomerBindings.h"
 #include "common/SqlText.h"
 #include "common/ui/Ports.h"
 
@@ -22,25 +23,26 @@ namespace crm::client::customers {
 
 namespace {
 
+// The fields whose values a duplicate group offers: those of the editor's table whose label
+// is named lbl_… (the label a double click is made on).
 struct GroupField
 {
-    const char* label;
-    const char* field;
-    const char* column;
+    QString label;
+    QString field;
+    QString column;
 };
 
-constexpr GroupField kGroupFields[] = {
-    {"lbl_Com", "Edit_Com", "Company"},
-    {"lbl_Name1", "E_Name1", "F_Name1"},
-    {"lbl_Address", "Edit_Address", "Address"},
-    {"lbl_EngAddress", "EDit_EngAddress", "F_EngAddress"},
-    {"lbl_Tel", "Edit_tel", "Tel"},
-    {"lbl_Fax", "Edit_Fax", "Fax"},
-    {"lbl_Introduce", "Memo1", "Introduce"},
-    {"lbl_Email", "Edit_Email", "Email"},
-    {"lbl_Url", "Edit_Url", "Url"},
-    {"lbl_Mem", "E_Mem", "F_Mem"},
-};
+const std::vector<GroupField>& groupFields()
+{
+    static const std::vector<GroupField> fields = [] {
+        std::vector<GroupField> out;
+        for (const ui::FieldBinding& b : customerBindings())
+            if (b.labelName.startsWith(QLatin1String("lbl_")))
+                out.push_back({b.labelName, b.control, b.column});
+        return out;
+    }();
+    return fields;
+}
 
 const QString kWarning = QStringLiteral("警告");
 
@@ -84,8 +86,8 @@ DuplicateWarnings::DuplicateWarnings(QWidget& form, WindowHost& host)
     if (!m_name)
         throw std::logic_error("DuplicateWarnings: the form has no Edit_Com");
     m_name->installEventFilter(this);
-    for (const GroupField& f : kGroupFields)
-        if (auto* label = form.findChild<QLabel*>(QLatin1String(f.label)))
+    for (const GroupField& f : groupFields())
+        if (auto* label = form.findChild<QLabel*>(f.label))
             label->installEventFilter(this);
     m_selectionTimer.setSingleShot(true);
     m_selectionTimer.setInterval(300);
@@ -228,8 +230,8 @@ void DuplicateWarnings::customerLoaded(const GroupKey& key)
 void DuplicateWarnings::paintLabels()
 {
     const QColor colour = groupHighlighted() ? QColor(Qt::red) : QColor(Qt::black);
-    for (const GroupField& f : kGroupFields)
-        if (auto* label = m_form.findChild<QLabel*>(QLatin1String(f.label))) {
+    for (const GroupField& f : groupFields())
+        if (auto* label = m_form.findChild<QLabel*>(f.label)) {
             QPalette p = label->palette();
             p.setColor(QPalette::WindowText, colour);
             label->setPalette(p);
@@ -240,14 +242,14 @@ void DuplicateWarnings::pickGroupValue(const QString& label)
 {
     if (!groupHighlighted())
         return;
-    for (const GroupField& f : kGroupFields) {
-        if (label != QLatin1String(f.label))
+    for (const GroupField& f : groupFields()) {
+        if (label != f.label)
             continue;
-        QWidget* field = m_form.findChild<QWidget*>(QLatin1String(f.field));
+        QWidget* field = m_form.findChild<QWidget*>(f.field);
         if (!field)
             return;
         // On screen only: the next save writes it.
-        setTextOf(field, nextGroupValue(m_group, m_cursor, QLatin1String(f.column), textOf(field)));
+        setTextOf(field, nextGroupValue(m_group, m_cursor, f.column, textOf(field)));
         return;
     }
 }

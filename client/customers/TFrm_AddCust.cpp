@@ -78,22 +78,6 @@ const QString kRenumbered =
     QStringLiteral("该客户编号已被其他用户修改，你的修改没有保存。请关闭后重新打开该客户。");
 const QString kGone = QStringLiteral("该客户已不存在，不能保存");
 
-// A time of day as the list holds it. A row read again after a save comes through the Qt
-// driver, which gives PostgreSQL's time columns as QTime; the list keeps those as
-// "hh:mm:ss.zzz", which the form binder does not read.
-QTime timeOfDay(const QVariant& v)
-{
-    if (v.typeId() == QMetaType::QTime)
-        return v.toTime();
-    const QString text = v.toString().trimmed();
-    for (const char* format : {"hh:mm:ss.zzz", "hh:mm:ss", "hh:mm"}) {
-        const QTime t = QTime::fromString(text, QString::fromLatin1(format));
-        if (t.isValid())
-            return t;
-    }
-    return {};
-}
-
 void setComboText(QComboBox* combo, const QString& text)
 {
     int i = combo->findText(text);
@@ -120,7 +104,12 @@ TFrm_AddCust::TFrm_AddCust(WindowHost& host, EditorMode mode, QWidget* parent)
             m_mode = View;
     }
     buildControls();
-    m_binder = std::make_unique<ui::FormBinder>(*this, customers::customerBindings());
+    m_binder = std::make_unique<ui::FormBinder>(
+        *this, customers::customerBindings(),
+        [this](const ui::FieldBinding& row, QWidget&) { pick(row); });
+    m_contactBinder = std::make_unique<ui::FormBinder>(
+        *this, customers::firstContactBindings(),
+        [this](const ui::FieldBinding& row, QWidget&) { pick(row); });
     m_binder->setMessageCaption(QStringLiteral("提醒"));
     // The duplicate warnings find this window's controls by their names (Edit_Com, ...).
     m_duplicates = new customers::DuplicateWarnings(*this, m_host);
@@ -328,19 +317,14 @@ void TFrm_AddCust::applyRoles()
 void TFrm_AddCust::newRecord(bool keepPlace)
 {
     setWindowTitle(QStringLiteral("添加客户信息"));
-    auto* type = child<QComboBox>("Combo_Type");
-    auto* from = child<QComboBox>("Combo_From");
+    // Type and source stay for the next customer; so do country and province on opening.
     auto* country = child<QComboBox>("Combo_Country");
     auto* province = child<QComboBox>("Combo_Province");
-    const int keep[] = {type->currentIndex(), from->currentIndex(), country->currentIndex(),
-                        province->currentIndex()};
+    const int place[] = {country->currentIndex(), province->currentIndex()};
     m_binder->clear();
-    for (QLineEdit* e : m_contactPanel->findChildren<QLineEdit*>())
-        e->clear();
-    type->setCurrentIndex(keep[0]);
-    from->setCurrentIndex(keep[1]);
-    country->setCurrentIndex(keepPlace ? keep[2] : -1);
-    province->setCurrentIndex(keepPlace ? keep[3] : -1);
+    m_contactBinder->clear();
+    country->setCurrentIndex(keepPlace ? place[0] : -1);
+    province->setCurrentIndex(keepPlace ? place[1] : -1);
     const QDateTime now = crm::Clock::instance().now();
     child<QDateEdit>("E_Date")->setDate(now.date());
     child<QDateEdit>("E_Date1")->setDate(now.date());
@@ -373,15 +357,6 @@ void TFrm_AddCust::loadCurrent()
     if (!m_cust.isOpen() || m_cust.isEmpty())
         return;
     m_binder->load(m_cust);
-    for (const auto& [control, column] :
-         {std::pair{"E_Time", "F_Time"}, std::pair{"E_Time1", "F_Time1"}}) {
-        const QTime t = timeOfDay(m_cust.field(QString::fromLatin1(column)));
-        child<QTimeEdit>(control)->setTime(t.isValid() ? t : QTime(0, 0));
-    }
-    // Memos are shown as stored, not trimmed.
-    m_exhibitName->setPlainText(m_cust.fieldText(QStringLiteral("F_ExhibitName")));
-    m_introduce->setPlainText(m_cust.fieldText(QStringLiteral("Introduce")));
-    m_mem->setPlainText(m_cust.fieldText(QStringLiteral("F_Mem")));
     m_loadedCode = m_cust.field(QStringLiteral("CustCode")).toLongLong();
     m_loadedId = m_cust.hasField(QStringLiteral("CustID"))
                      ? m_cust.field(QStringLiteral("CustID")).toLongLong()
@@ -432,8 +407,6 @@ void TFrm_AddCust::setEditing(bool editing)
     m_buttons.value("Btn_Save")->setEnabled(editing);
     m_buttons.value("Btn_Cancel")->setEnabled(editing);
     m_binder->setReadOnly(!editing);
-    for (QPlainTextEdit* memo : {m_exhibitName, m_introduce, m_mem})
-        memo->setReadOnly(!editing);
     m_kindPanel->setEnabled(editing);
     for (QWidget* w : m_custPanel->findChildren<QWidget*>()) {
         if (w->property("roleLocked").toBool())
@@ -491,28 +464,12 @@ void TFrm_AddCust::setKind(int kind)
 
 QVariantMap TFrm_AddCust::collect() const
 {
-    QVariantMap v;
-    for (const ui::FieldBinding& b : m_binder->table())
-        v[b.column] = m_binder->value(b);
-    // Memos verbatim.
-    v[QStringLiteral("F_ExhibitName")] = m_exhibitName->toPlainText();
-    v[QStringLiteral("Introduce")] = m_introduce->toPlainText();
-    v[QStringLiteral("F_Mem")] = m_mem->toPlainText();
-    v[QStringLiteral("Category")] = m_category;
-    v[QStringLiteral("F_Custkind")] = m_visit->isChecked() ? 1 : 0;
-    v[QStringLiteral("F_Flag")] = m_flag.isEmpty() ? QVariant() : QVariant(m_flag.toInt());
+    QVariantMap v = m_binder->values();
+    v[QLatin1String(customers::kCategoryColumn)] = m_category;
+    v[QLatin1String(customers::kKindColumn)] = m_visit->isChecked() ? 1 : 0;
+    v[QLatin1String(customers::kFlagColumn)] =
+        m_flag.isEmpty() ? QVariant() : QVariant(m_flag.toInt());
     return v;
-}
-
-customers::FirstContact TFrm_AddCust::firstContact() const
-{
-    auto t = [this](const char* name) {
-        if (auto* e = child<QLineEdit>(name))
-            return e->text().trimmed();
-        return child<QComboBox>(name)->currentText().trimmed();
-    };
-    return {t("Edit_Name"),   t("Combo_Zw"),     t("Combo_Depart"), t("Edit_Tel1"),
-            t("Edit_Mobile"), t("Edit_HomeTel"), t("Edit_Fax1"),    t("Edit_Email1")};
 }
 
 bool TFrm_AddCust::checkBeforeSave()
@@ -578,7 +535,7 @@ void TFrm_AddCust::save()
 
 void TFrm_AddCust::saveNew()
 {
-    customers::AddRequest r{collect(), firstContact(), m_stow->currentText(),
+    customers::AddRequest r{collect(), m_contactBinder->values(), m_stow->currentText(),
                             m_host.session().userName, crm::Clock::instance().now()};
     qint64 code = 0;
     try {
@@ -861,38 +818,33 @@ void TFrm_AddCust::rememberIndex(const QString& key, int index)
         m_host.data().config().writeInteger(kLogin, key, index);
 }
 
-bool TFrm_AddCust::eventFilter(QObject* watched, QEvent* event)
+void TFrm_AddCust::pick(const ui::FieldBinding& row)
 {
-    if (event->type() != QEvent::MouseButtonDblClick)
-        return QDialog::eventFilter(watched, event);
-    const QString name = watched == m_exhibitName->viewport() ? QStringLiteral("E_ExhibitName")
-                                                              : watched->objectName();
+    const QString what = row.pick;
     const auto trimmed = [&](const char* field) {
         return child<QLineEdit>(field)->text().trimmed();
     };
     try {
-        if (name == QLatin1String("Edit_Url") && !trimmed("Edit_Url").isEmpty())
+        // Both e-mail fields write to the customer's address.
+        if (what == QLatin1String("web") && !trimmed("Edit_Url").isEmpty())
             ui::desktop().openUrl(QUrl::fromUserInput(trimmed("Edit_Url")));
-        else if (name == QLatin1String("Edit_Email") || name == QLatin1String("Edit_Email1"))
+        else if (what == QLatin1String("mail"))
             ui::desktop().openUrl(QUrl(QStringLiteral("mailto:") + trimmed("Edit_Email")));
         else if (!m_editing)
-            return QDialog::eventFilter(watched, event);
-        else if (name == QLatin1String("E_Good"))
+            return;
+        else if (what == QLatin1String("goods"))
             pickCode(child<QLineEdit>("E_Good"), CodeKind::ProductCategory, true);
-        else if (name == QLatin1String("E_MarketArea"))
+        else if (what == QLatin1String("regions"))
             pickCode(child<QLineEdit>("E_MarketArea"), CodeKind::SalesRegion, false);
-        else if (name == QLatin1String("E_ExhibitName") && !m_generic)
+        else if (what == QLatin1String("exhibition") && !m_generic)
             pickExhibition();
-        else if (name == QLatin1String("FEdit_Code"))
+        else if (what == QLatin1String("parent"))
             pickParent();
-        else if (name == QLatin1String("C_Stow"))
+        else if (what == QLatin1String("folder"))
             pickFolder();
-        else
-            return QDialog::eventFilter(watched, event);
     } catch (const std::exception& e) {
         showError(e, this);
     }
-    return true;
 }
 
 void TFrm_AddCust::keyPressEvent(QKeyEvent* event)

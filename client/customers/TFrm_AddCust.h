@@ -63,7 +63,6 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -86,7 +85,6 @@ private:
     void setEditing(bool editing);
     void startEdit();
     QVariantMap collect() const;
-    customers::FirstContact firstContact() const;
     bool checkBeforeSave();
     void saveNew();
     void saveChanges();
@@ -99,6 +97,8 @@ private:
     void review(bool approve);
     void move(bool forward);
     void removeCustomer();
+    // A double click on a field: mail and web at any time, the pickers while editing.
+    void pick(const ui::FieldBinding& row);
     void pickGroup();
     void pickFolder();
     void pickCode(QLineEdit* field, CodeKind kind, bool withProject);
@@ -124,6 +124,7 @@ private:
     bool m_editing = false;
     bool m_generic = false;
     std::unique_ptr<ui::FormBinder> m_binder;
+    std::unique_ptr<ui::FormBinder> m_contactBinder; // the first contact of a new customer
 
     qint64 m_loadedCode = 0;
     qint64 m_loadedId = 0; // CustID: the customer's identity, whatever its code becomes
@@ -150,8 +151,6 @@ private:
     QRadioButton* m_visit = nullptr;
     QWidget* m_kindPanel = nullptr;
     QPlainTextEdit* m_exhibitName = nullptr;
-    QPlainTextEdit* m_introduce = nullptr;
-    QPlainTextEdit* m_mem = nullptr;
 };
 
 } // namespace crm::client

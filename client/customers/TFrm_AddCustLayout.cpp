@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -100,100 +101,51 @@ QWidget* TFrm_AddCust::buildCustomerPanel()
     m_custPanel = ui::named(new QGroupBox(QStringLiteral(" 客 户 资 料 信 息 "), this),
                             QStringLiteral("GroupBox_Cust"));
     m_custPanel->setFixedWidth(kWindowWidth - 8);
+    QHash<int, QWidget*> panels;
     for (const customers::FieldPanelDef& def : customers::fieldPanels()) {
         auto* panel =
             panelRow(ui::named(new QWidget(m_custPanel), QStringLiteral("Panel_%1").arg(def.tag)));
         panel->setProperty("tag", def.tag);
         panel->setProperty("defaultTag", def.tag);
-        panel->setProperty("mainControl", QString::fromLatin1(def.mainControl));
+        panel->setProperty("mainControl", def.mainControl);
         panel->setFixedSize(customers::kPanelWidth, customers::kPanelHeight);
-        auto* row = static_cast<QHBoxLayout*>(panel->layout());
-        const QString main = QString::fromLatin1(def.mainControl);
-        const QString label = QString::fromUtf8(def.name);
-        auto add = [&](QWidget* w) {
-            w->setParent(panel);
-            row->addWidget(w);
-            return w;
-        };
-        auto combo = [&](const QString& name, bool editable) {
-            auto* c = ui::comboBox(name, editable, panel);
-            row->addWidget(c, 1);
-            return c;
-        };
-        if (def.tag == 10) {
-            add(caption(label, panel));
-            combo(QStringLiteral("Combo_City"), true);
-            add(caption(QStringLiteral("邮编"), panel, 26));
-            auto* zip = ui::lineEdit(QStringLiteral("Edit_Zip"), panel);
-            zip->setMaxLength(6);
-            zip->setFixedWidth(56);
-            row->addWidget(zip);
-        } else if (def.tag == 23) {
-            add(caption(QStringLiteral("母公司号"), panel));
-            auto* code = ui::lineEdit(QStringLiteral("FEdit_Code"), panel);
-            code->setFixedWidth(50);
-            code->setToolTip(QStringLiteral("双击选择公司"));
-            code->installEventFilter(this);
-            row->addWidget(code);
-            add(caption(QStringLiteral("名称"), panel, 26));
-            row->addWidget(ui::lineEdit(QStringLiteral("FEdit_Com"), panel), 1);
-            connect(code, &QLineEdit::editingFinished, this, &TFrm_AddCust::parentCodeLeft);
-        } else if (def.tag == 24) {
-            add(caption(label, panel));
-            combo(QStringLiteral("C_InPutName"), false);
-            m_checkFlag =
-                ui::checkBox(QStringLiteral("Check_Flag"), QStringLiteral("是否已审"), panel);
-            m_checkFlag->setEnabled(false);
-            row->addWidget(m_checkFlag);
-        } else if (def.tag == 25 || def.tag == 26) {
-            add(caption(label, panel));
-            auto* date = ui::named(new QDateEdit(panel), def.tag == 25 ? "E_Date" : "E_Date1");
-            date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-            date->setCalendarPopup(true);
-            // A customer never changed has no date: shown blank, not as the earliest date.
-            date->setSpecialValueText(QStringLiteral(" "));
-            row->addWidget(date, 1);
-            auto* time = ui::named(new QTimeEdit(panel), def.tag == 25 ? "E_Time" : "E_Time1");
-            time->setDisplayFormat(QStringLiteral("hh:mm:ss"));
-            row->addWidget(time, 1);
-        } else if (def.tag == 14) {
-            add(caption(label, panel));
-            m_categoryName = ui::lineEdit(main, panel);
-            m_categoryName->setReadOnly(true);
-            row->addWidget(m_categoryName, 1);
-            auto* lookup = ui::named(new QPushButton(QStringLiteral("…"), panel),
-                                     QStringLiteral("Btn_Lookup"));
-            lookup->setAutoDefault(false);
-            lookup->setFixedWidth(24);
-            row->addWidget(lookup);
-            connect(lookup, &QPushButton::clicked, this, &TFrm_AddCust::pickGroup);
-        } else if (main.startsWith(QLatin1String("Combo_")) ||
-                   main.startsWith(QLatin1String("C_"))) {
-            add(caption(label, panel));
-            auto* c = combo(main, main == QLatin1String("Combo_City"));
-            if (main == QLatin1String("C_Stow")) {
-                m_stow = c;
-                c->setToolTip(
-                    QStringLiteral("双击选择收藏夹，下拉列表是表示该客户已收藏过的收藏夹"));
-                c->installEventFilter(this);
-            }
-        } else {
-            add(caption(label, panel));
-            auto* edit = ui::lineEdit(main, panel);
-            row->addWidget(edit, 1);
-            if (def.tag == 1) {
-                m_code = edit;
-                edit->setValidator(nullptr);
-            } else if (def.tag == 2) {
-                m_company = edit;
-            } else if (def.tag == 20 || def.tag == 21) {
-                edit->setToolTip(QStringLiteral("请双击选择"));
-                edit->setReadOnly(true);
-            }
-            if (def.tag == 11 || def.tag == 12 || def.tag == 20 || def.tag == 21)
-                edit->installEventFilter(this);
-        }
+        panels.insert(def.tag, panel);
     }
+    // Each field on its panel, in the table's order: the first with the panel's caption, a
+    // second one with its own short label when it has one.
+    for (const ui::FieldBinding& row : customers::customerBindings()) {
+        QWidget* panel = panels.value(row.slot);
+        if (!panel)
+            continue;
+        auto* line = static_cast<QHBoxLayout*>(panel->layout());
+        if (line->count() == 0) {
+            QLabel* label = ui::makeLabel(row, panel);
+            label->setFixedWidth(56);
+            line->addWidget(label);
+        } else if (!row.label.isEmpty()) {
+            line->addWidget(caption(row.label, panel, 26));
+        }
+        QWidget* control = ui::makeControl(row, panel);
+        const bool natural = row.width > 0 || row.widget == ui::ControlKind::CheckBox;
+        line->addWidget(control, natural ? 0 : 1);
+    }
+    m_code = child<QLineEdit>("Edit_Code");
+    m_company = child<QLineEdit>("Edit_Com");
+    m_stow = child<QComboBox>("C_Stow");
+    m_checkFlag = child<QCheckBox>("Check_Flag");
+    m_checkFlag->setEnabled(false);
+    m_categoryName = child<QLineEdit>("Edit_Category");
+    m_categoryName->setReadOnly(true);
+    auto* lookup = ui::named(new QPushButton(QStringLiteral("…"), panels.value(14)),
+                             QStringLiteral("Btn_Lookup"));
+    lookup->setAutoDefault(false);
+    lookup->setFixedWidth(24);
+    panels.value(14)->layout()->addWidget(lookup);
+    connect(lookup, &QPushButton::clicked, this, &TFrm_AddCust::pickGroup);
+    for (const char* name : {"E_Good", "E_MarketArea"})
+        child<QLineEdit>(name)->setReadOnly(true);
+    connect(child<QLineEdit>("FEdit_Code"), &QLineEdit::editingFinished, this,
+            &TFrm_AddCust::parentCodeLeft);
     return m_custPanel;
 }
 
@@ -203,24 +155,15 @@ QWidget* TFrm_AddCust::buildMemoStrip()
     strip->setFixedHeight(kMemoHeight);
     auto* grid = new QGridLayout(strip);
     grid->setContentsMargins(4, 0, 4, 0);
-    const struct
-    {
-        const char* name;
-        const char* caption;
-        QPlainTextEdit** field;
-    } memos[] = {{"E_ExhibitName", "意向展会", &m_exhibitName},
-                 {"Memo1", "公司/产品 简介", &m_introduce},
-                 {"E_Mem", "备    注", &m_mem}};
     int column = 0;
-    for (const auto& m : memos) {
-        auto* label = ui::named(new QLabel(QString::fromUtf8(m.caption), strip),
-                                QStringLiteral("Lbl_") + QString::fromLatin1(m.name));
-        grid->addWidget(label, 0, column);
-        *m.field = ui::named(new QPlainTextEdit(strip), QString::fromLatin1(m.name));
-        grid->addWidget(*m.field, 1, column);
+    for (const ui::FieldBinding& row : customers::customerBindings()) {
+        if (row.slot != 0)
+            continue;
+        grid->addWidget(ui::makeLabel(row, strip), 0, column);
+        grid->addWidget(ui::makeControl(row, strip), 1, column);
         ++column;
     }
-    m_exhibitName->viewport()->installEventFilter(this);
+    m_exhibitName = child<QPlainTextEdit>("E_ExhibitName");
     // Interests: an info-tip background.
     QPalette tip = m_exhibitName->palette();
     tip.setColor(QPalette::Base, palette().color(QPalette::ToolTipBase));
@@ -243,25 +186,12 @@ QWidget* TFrm_AddCust::buildContactPanel()
     m_contactPanel = ui::named(new QGroupBox(QStringLiteral("联 系 人 资 料 信 息"), this),
                                QStringLiteral("GroupBox_Contact"));
     auto* grid = new QGridLayout(m_contactPanel);
-    const struct
-    {
-        const char* name;
-        const char* caption;
-        bool combo;
-    } fields[] = {{"Edit_Name", "姓    名", false},   {"Combo_Zw", "职    务", true},
-                  {"Combo_Depart", "部    门", true}, {"Edit_Tel1", "办公电话", false},
-                  {"Edit_Mobile", "移动电话", false}, {"Edit_HomeTel", "家庭电话", false},
-                  {"Edit_Fax1", "传    真", false},   {"Edit_Email1", "电子邮箱", false}};
     int i = 0;
-    for (const auto& f : fields) {
-        QWidget* field = f.combo ? static_cast<QWidget*>(ui::comboBox(f.name, true, m_contactPanel))
-                                 : ui::lineEdit(f.name, m_contactPanel);
-        grid->addWidget(new QLabel(QString::fromUtf8(f.caption), m_contactPanel), i / 3,
-                        (i % 3) * 2);
-        grid->addWidget(field, i / 3, (i % 3) * 2 + 1);
+    for (const ui::FieldBinding& row : customers::firstContactBindings()) {
+        grid->addWidget(ui::makeLabel(row, m_contactPanel), i / 3, (i % 3) * 2);
+        grid->addWidget(ui::makeControl(row, m_contactPanel), i / 3, (i % 3) * 2 + 1);
         ++i;
     }
-    child<QLineEdit>("Edit_Email1")->installEventFilter(this);
     return m_contactPanel;
 }
 
@@ -273,13 +203,16 @@ void TFrm_AddCust::applyFieldConfiguration()
     {
         QSqlQuery q = m_conn.query(
             QStringLiteral("select F_FieldControl, F_IsShow, F_TabOrder from T_MustField where "
-                           "F_FormName=%1 and F_FieldControl not in ('Edit_Zip','FEdit_Code',"
-                           "'E_Mem','Memo1','E_ExhibitName')")
+                           "F_FormName=%1")
                 .arg(sql::q(QStringLiteral("客户信息"))));
         while (q.next())
             rows.insert(q.value(0).toString().trimmed().toLower(),
                         {q.value(1).toInt() == 1, q.value(2).toInt()});
     }
+    // The fields the configuration never hides.
+    for (const ui::FieldBinding& b : customers::customerBindings())
+        if (b.fixed)
+            rows.remove(b.control.toLower());
     std::vector<QWidget*> shown;
     std::vector<int> tags;
     for (const customers::FieldPanelDef& def : customers::fieldPanels()) {
@@ -295,8 +228,7 @@ void TFrm_AddCust::applyFieldConfiguration()
             if (row->first && row->second > 0)
                 panel->setProperty("tag", row->second);
         }
-        const bool visible =
-            !panel->findChild<QWidget*>(QString::fromLatin1(def.mainControl))->isHidden();
+        const bool visible = !panel->findChild<QWidget*>(def.mainControl)->isHidden();
         panel->setVisible(visible);
         if (visible) {
             shown.push_back(panel);

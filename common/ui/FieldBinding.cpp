@@ -39,7 +39,7 @@ QString firstUnencodable(const QString& text)
 
 QTime parseTime(const QString& text)
 {
-    for (const char* format : {"hh:mm:ss", "hh:mm", "h:mm:ss", "h:mm"}) {
+    for (const char* format : {"hh:mm:ss", "hh:mm", "h:mm:ss", "h:mm", "hh:mm:ss.zzz"}) {
         const QTime t = QTime::fromString(text, QString::fromLatin1(format));
         if (t.isValid())
             return t;
@@ -178,7 +178,9 @@ QWidget* makeControl(const FieldBinding& row, QWidget* parent)
 
 QLabel* makeLabel(const FieldBinding& row, QWidget* parent)
 {
-    return new QLabel(row.labelText(), parent);
+    auto* label = new QLabel(row.labelText(), parent);
+    label->setObjectName(row.labelName);
+    return label;
 }
 
 QString moneyText(int64_t scaled)
@@ -281,7 +283,9 @@ void FormBinder::load(const db::Dataset& row)
             break;
         }
         case BindKind::Time: {
+            // A row read again through the Qt driver gives PostgreSQL's times as QTime.
             const QTime t = v.typeId() == QMetaType::QDateTime ? v.toDateTime().time()
+                            : v.typeId() == QMetaType::QTime   ? v.toTime()
                                                                : parseTime(text.trimmed());
             if (auto* edit = qobject_cast<QTimeEdit*>(w))
                 edit->setTime(t.isValid() ? t : QTime(0, 0));

@@ -56,6 +56,7 @@ struct FieldBinding
     // How the row's control is made and laid out.
     ControlKind widget = ControlKind::LineEdit;
     QString label;     // the text beside the control when it is not the caption
+    QString labelName; // the objectName of that label, when something looks it up
     int maxLength = 0; // characters the control takes (a spin box's maximum); 0: no limit
     int width = 0;     // a fixed width in pixels; 0: as the layout gives
     QString hint;      // the control's tool tip

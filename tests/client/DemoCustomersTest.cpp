@@ -1,3 +1,4 @@
+#include "client/customers/CustomerBindings.h"
 #include "client/customers/CustomerStore.h"
 #include "common/Clock.h"
 #include "database/Demo.h"

@@ -515,6 +515,27 @@ TEST_P(CustomerEditor, ProductLineRelabelsAndDoubleClicksOpenMailAndWeb)
     EXPECT_TRUE(ports.openedUrls[1].toString().contains("www.b.cn"));
 }
 
+TEST_P(CustomerEditor, TheDuplicateGroupsValuesAreOfferedOnTheEditorsOwnLabels)
+{
+    // Two customers of one duplicate group: the same key name in the same project group.
+    conn().exec("insert into Custom (CustCode, Company, F_Keyname, F_Project, Address, F_Repeat, "
+                "Trash, F_Flag) values (1, '华东机械有限公司', RemoveKeyWords('华东机械有限公司'), "
+                "'默认项目组', '上海路1号', 1, 0, 2), (2, '华东机械集团公司', "
+                "RemoveKeyWords('华东机械集团公司'), '默认项目组', '南京路2号', 1, 0, 2)");
+    cust().requery();
+    ASSERT_TRUE(cust().locate("CustCode", 1));
+    auto w = editor(TFrm_AddCust::Edit);
+    w->show();
+    for (const char* label : {"lbl_Com", "lbl_Name1", "lbl_Address", "lbl_EngAddress", "lbl_Tel",
+                              "lbl_Fax", "lbl_Introduce", "lbl_Email", "lbl_Url", "lbl_Mem"}) {
+        const auto* l = w->findChild<QLabel*>(label);
+        ASSERT_NE(l, nullptr) << label;
+        EXPECT_EQ(l->palette().color(QPalette::WindowText), QColor(Qt::red)) << label;
+    }
+    QTest::mouseDClick(child<QLabel>(*w, "lbl_Address"), Qt::LeftButton);
+    EXPECT_EQ(child<QLineEdit>(*w, "Edit_Address")->text(), "南京路2号");
+}
+
 CRM_ON_BOTH_ENGINES(CustomerEditor);
 
 } // namespace

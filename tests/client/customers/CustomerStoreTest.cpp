@@ -1,4 +1,5 @@
 #include "client/customers/CustomerStore.h"
+#include "client/customers/CustomerBindings.h"
 #include "common/SqlText.h"
 #include "tests/support/TestDatabase.h"
 
@@ -50,7 +51,7 @@ protected:
     qint64 add(const QVariantMap& v, const QString& contact = {})
     {
         cs::AddRequest r{v, {}, {}, "Admin", kNow};
-        r.contact.name = contact;
+        r.contact["Name"] = contact;
         return cs::addCustomer(conn(), r);
     }
     QString value(const QString& sqlText) { return conn().scalar(sqlText).toString(); }
@@ -70,7 +71,8 @@ protected:
 TEST_P(CustomerStore, AddWritesTheCustomerItsContactFolderAndLogInOneGo)
 {
     cs::AddRequest r{values("O'Brien & 李 有限公司"), {}, "重点", "Admin", kNow};
-    r.contact = {"王 五", "经理", "销售部", "010-1", "139", "", "", "w@x.cn"};
+    r.contact = {{"Name", "王 五"}, {"Position", "经理"}, {"Department", "销售部"},
+                 {"Tel", "010-1"},  {"Mobile", "139"},    {"Email", "w@x.cn"}};
     EXPECT_EQ(cs::previewCode(conn()), 1);
     EXPECT_EQ(cs::addCustomer(conn(), r), 1);
     EXPECT_EQ(value("select Company from Custom where CustCode=1"), "O'Brien & 李 有限公司");
@@ -90,7 +92,7 @@ TEST_P(CustomerStore, AddWritesTheCustomerItsContactFolderAndLogInOneGo)
 TEST_P(CustomerStore, AFailingStatementLeavesNothingOfTheNewCustomer)
 {
     cs::AddRequest r{values("半截公司"), {}, {}, "Admin", kNow};
-    r.contact.name = "张三";
+    r.contact["Name"] = "张三";
     conn().exec("alter table Contact rename to Contact_Gone"); // the contact's insert fails
     EXPECT_ANY_THROW(cs::addCustomer(conn(), r));
     EXPECT_EQ(count("select count(*) from Custom"), 0);

@@ -1,3 +1,4 @@
+#include "client/customers/CustomerBindings.h"
 #include "client/customers/CustomerStore.h"
 #include "client/customers/DuplicateChecks.h"
 #include "common/SqlText.h"
@@ -63,9 +64,7 @@ TEST_P(Substitution, ANewCustomersFirstContactStoresEveryFieldVerbatim)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.company.toStdString());
         cs::AddRequest r{values(c.company), {}, {}, "Admin", kNow};
-        r.contact.name = c.name;
-        r.contact.fax = c.fax;
-        r.contact.tel = "%2";
+        r.contact = {{"Name", c.name}, {"Fax", c.fax}, {"Tel", "%2"}};
         qint64 code = 0;
         ASSERT_NO_THROW(code = cs::addCustomer(conn(), r));
         const QString where = " from Contact where CustCode=" + sql::num(code);
