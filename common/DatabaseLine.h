@@ -49,6 +49,22 @@ inline bool consoleClearsModules(const QString& consoleLine, db::Connection& con
     }
 }
 
+// What a console does at its start: the generic line shows no exhibition services, so its
+// console switches them off, but only on a generic database. A failure is left for the next
+// start (the switches are read by the clients, nothing depends on them here).
+inline void clearServiceModulesAtConsoleStart(const QString& consoleLine, db::Connection& conn)
+{
+    if (!consoleClearsModules(consoleLine, conn))
+        return;
+    QStringList sets;
+    for (const QString& column : serviceModuleSwitches())
+        sets << column + QStringLiteral("=0");
+    try {
+        conn.exec(QStringLiteral("update info set ") + sets.join(QLatin1Char(',')));
+    } catch (const db::DbError&) {
+    }
+}
+
 // Stores the line. Moving a database to the exhibition line switches every service module on,
 // as a new installation has them: the generic line's console had switched them off.
 inline void setDatabaseLine(db::Connection& conn, const QString& line)

@@ -144,14 +144,7 @@ HeadlessConsole::~HeadlessConsole()
 
 void HeadlessConsole::start()
 {
-    // As the window does: the generic line's console on a generic database shows no
-    // exhibition services.
-    if (consoleClearsModules(industryCode(), m_conn))
-        ExecSqlQuiet(QStringLiteral("update info set F_UseExhibit=0,F_UseHuikan=0, "
-                                    "F_UseCommunion=0,F_UsePerson=0,F_UseExhibitTool=0,"
-                                    "F_UseBuild=0,F_UseHotel=0,F_UseOtherconfirm=0,"
-                                    "F_UseFinance=0"),
-                     m_conn);
+    clearServiceModulesAtConsoleStart(industryCode(), m_conn);
     try {
         m_session.start();
     } catch (const db::DbError& e) {

@@ -74,14 +74,7 @@ TFrm_Connect::TFrm_Connect(db::Connection& conn, IniFile& config, QString progra
     buildLayout();
     buildTray();
 
-    // The generic line shows no exhibition services: the clients read these switches. A
-    // database of the exhibition line keeps them, whichever line's console runs on it.
-    if (consoleClearsModules(industryCode(), m_conn))
-        ExecSqlQuiet(QStringLiteral("update info set F_UseExhibit=0,F_UseHuikan=0, "
-                                    "F_UseCommunion=0,F_UsePerson=0,F_UseExhibitTool=0,"
-                                    "F_UseBuild=0,F_UseHotel=0,F_UseOtherconfirm=0,"
-                                    "F_UseFinance=0"),
-                     m_conn);
+    clearServiceModulesAtConsoleStart(industryCode(), m_conn);
 
     try {
         m_session.start();
