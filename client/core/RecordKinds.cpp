@@ -2,7 +2,10 @@
 
 #include "client/core/Names.h"
 
+#include <QLatin1String>
+
 #include <array>
+#include <vector>
 
 namespace crm::client {
 
@@ -34,6 +37,7 @@ const std::array<RecordKindInfo, 15> kKinds = {{
      .table = "Contact",
      .key = "ContactId",
      .link = "CustCode",
+     .nameCopy = "Company",
      .editor = "TFrm_AddContact",
      .listWindow = kCentre,
      .tab = {"Tab_Contact", "Tab_Contact", "联系人", false},
@@ -47,6 +51,7 @@ const std::array<RecordKindInfo, 15> kKinds = {{
      .table = "T_Schedule",
      .key = "ScheduleID",
      .link = "CustCode",
+     .nameCopy = "Company",
      .editor = "TFrm_AddSchedule",
      .listWindow = kCentre,
      .tab = {"Tab_Schedule", "Tab_Schedule", "联系记录"},
@@ -72,6 +77,7 @@ const std::array<RecordKindInfo, 15> kKinds = {{
      .table = "T_Exhibit",
      .key = "F_Id",
      .link = "F_CustCode",
+     .exhibitionLink = "F_ExhibitName",
      .editor = "TFrm_AddExhibit",
      .listWindow = kCentre,
      .tab = {"Tab_Exhibit", "Tab_Exhibit", "参 展"},
@@ -87,6 +93,7 @@ const std::array<RecordKindInfo, 15> kKinds = {{
      .table = "T_HuiKan",
      .key = "F_ID",
      .link = "F_CustCode",
+     .exhibitionLink = "F_ExhibitName",
      .editor = "TFrm_AddHuiKan",
      .listWindow = kCentre,
      .tab = {"Tab_HuiKan", "Tab_HuiKan", "会 刊"},
@@ -101,6 +108,7 @@ const std::array<RecordKindInfo, 15> kKinds = {{
      .table = "T_Person",
      .key = "F_ID",
      .link = "F_CustCode",
+     .exhibitionLink = "F_ExhibitName",
      .editor = "TFrm_AddPerson",
      .listWindow = kCentre,
      .tab = {"Tab_Person", "Tab_Person", "人 员"},
@@ -116,6 +124,7 @@ const std::array<RecordKindInfo, 15> kKinds = {{
      .table = "T_Communion",
      .key = "F_ID",
      .link = "F_CustCode",
+     .exhibitionLink = "F_ExhibitName",
      .editor = "TFrm_AddCommunion",
      .listWindow = kCentre,
      .tab = {"Tab_Communion", "Tab_Communion", "会 议"},
@@ -131,6 +140,7 @@ const std::array<RecordKindInfo, 15> kKinds = {{
      .table = "T_ExhibitTool",
      .key = "F_ID",
      .link = "F_CustCode",
+     .exhibitionLink = "F_ExhibitName",
      .editor = "TFrm_AddExhibitTool",
      .listWindow = kCentre,
      .tab = {"Tab_ExhibitTool", "Tab_ExhibitTool", "展 具"},
@@ -146,6 +156,7 @@ const std::array<RecordKindInfo, 15> kKinds = {{
      .table = "T_Build",
      .key = "F_ID",
      .link = "F_CustCode",
+     .exhibitionLink = "F_ExhibitName",
      .editor = "TFrm_AddBuild",
      .listWindow = kCentre,
      .tab = {"Tab_Build", "Tab_Build", "搭 建"},
@@ -161,6 +172,7 @@ const std::array<RecordKindInfo, 15> kKinds = {{
      .table = "T_OtherConfirm",
      .key = "F_ID",
      .link = "F_CustCode",
+     .exhibitionLink = "F_ExhibitName",
      .editor = "TFrm_AddOther",
      .listWindow = kCentre,
      .tab = {"Tab_Other", "Tab_Other", "其 它"},
@@ -176,6 +188,7 @@ const std::array<RecordKindInfo, 15> kKinds = {{
      .table = "T_Hotel",
      .key = "F_ID",
      .link = "F_CustCode",
+     .exhibitionLink = "F_ExhibitName",
      .editor = "TFrm_AddHotel",
      .listWindow = kCentre,
      .tab = {"Tab_Hotel", "Tab_Hotel", "宾 馆"},
@@ -191,6 +204,7 @@ const std::array<RecordKindInfo, 15> kKinds = {{
      .table = "T_Finance",
      .key = "F_ID",
      .link = "F_CustCode",
+     .exhibitionLink = "F_ExhibitName",
      .editor = "TFrm_AddFinance",
      .listWindow = kCentre,
      .tab = {"Tab_Finance", "Tab_Finance", "财 务"},
@@ -209,6 +223,7 @@ const std::array<RecordKindInfo, 15> kKinds = {{
      .table = "Custom",
      .key = "CustID",
      .link = "FCustCode",
+     .nameCopy = "FCompany",
      .listWindow = kCentre,
      .tab = {"Tab_Fcust", "Tab_FCust", "分公司"}},
 }};
@@ -240,7 +255,57 @@ const SummaryInfo kSummaries[] = {
      Right::PerformanceSummary, Module::Booths},
 };
 
+// Tables that refer to customers and exhibitions without being a record kind: the persons of
+// a staff record (by code and exhibition), the favourites (kept when the customer is purged)
+// and the exhibition pictures.
+const Reference kOtherCustomerReferences[] = {{"T_PersonDtl", "F_CustCode", true},
+                                              {"T_CltStow", "F_CltCode", false}};
+const Reference kOtherExhibitionReferences[] = {{"T_PersonDtl", "F_ExhibitName", true},
+                                                {"T_Image", "F_ExhibitName", true}};
+// A customer's interests name exhibitions as typed or picked, several to a memo: free text.
+const Reference kExhibitionNamesAsText[] = {{"Custom", "F_ExhibitName", false}};
+
+std::vector<Reference> customerReferenceList()
+{
+    std::vector<Reference> refs;
+    for (const RecordKindInfo& k : kKinds)
+        if (k.link)
+            // Branches are customers of their own: they stay, unlinked by hand.
+            refs.push_back({k.table, k.link, QLatin1String(k.table) != QLatin1String("Custom")});
+    for (const Reference& r : kOtherCustomerReferences)
+        refs.push_back(r);
+    return refs;
+}
+
+std::vector<Reference> exhibitionReferenceList()
+{
+    std::vector<Reference> refs;
+    for (const RecordKindInfo& k : kKinds)
+        if (k.exhibitionLink)
+            refs.push_back({k.table, k.exhibitionLink, true});
+    for (const Reference& r : kOtherExhibitionReferences)
+        refs.push_back(r);
+    return refs;
+}
+
 } // namespace
+
+std::span<const Reference> customerCodeReferences()
+{
+    static const std::vector<Reference> refs = customerReferenceList();
+    return refs;
+}
+
+std::span<const Reference> exhibitionNameReferences()
+{
+    static const std::vector<Reference> refs = exhibitionReferenceList();
+    return refs;
+}
+
+std::span<const Reference> exhibitionNamesAsText()
+{
+    return kExhibitionNamesAsText;
+}
 
 std::span<const RecordKindInfo> recordKinds()
 {

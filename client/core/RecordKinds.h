@@ -56,10 +56,12 @@ struct RecordKindInfo
     std::optional<Module> module = {}; // the module switch that offers the kind; empty: always
     const char* dataset = nullptr;     // the data module's dataset (datasets::) the commands use
     const char* table = nullptr;
-    const char* key = nullptr;        // stable order until a window sets its own statement
-    const char* link = nullptr;       // the column holding the customer's code; null: not a detail
-    const char* editor = nullptr;     // the editor window's class
-    const char* listWindow = nullptr; // the window that lists the records
+    const char* key = nullptr;  // stable order until a window sets its own statement
+    const char* link = nullptr; // the column holding the customer's code; null: not a detail
+    const char* exhibitionLink = nullptr; // the column naming the exhibition; null: none
+    const char* nameCopy = nullptr;       // the column copying the customer's company name
+    const char* editor = nullptr;         // the editor window's class
+    const char* listWindow = nullptr;     // the window that lists the records
     RelatedTabInfo tab = {};
     const char* unsavedWarning = nullptr; // adding while a new customer is not saved yet
     const char* deleteQuestion = nullptr;
@@ -70,6 +72,24 @@ struct RecordKindInfo
 
 std::span<const RecordKindInfo> recordKinds();
 const RecordKindInfo& recordKindInfo(RecordKind kind);
+
+// A column that refers to a customer by its code or to an exhibition by its name.
+struct Reference
+{
+    const char* table;
+    const char* column;
+    bool purged; // the rows go with the customer when it is purged from the recycle bin
+};
+
+// Every column holding a customer's code besides Custom.CustCode itself: the links of the
+// record kinds (branches included) and of the tables that are no record kind. A new code
+// moves them all; a purge deletes the rows of those marked purged, in one transaction.
+std::span<const Reference> customerCodeReferences();
+// Every column naming an exhibition besides T_Exhibition.ExhibitionName: the service records',
+// the persons' and the pictures'. A rename carries them along; a named exhibition stays.
+std::span<const Reference> exhibitionNameReferences();
+// Columns that hold exhibition names as free text (a customer's interests): no reference.
+std::span<const Reference> exhibitionNamesAsText();
 
 // A service summary: its command, the command's caption and that of its menu and navigation
 // entries, its child window, the right that enables it and the module that shows it.

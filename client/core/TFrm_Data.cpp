@@ -1,5 +1,6 @@
 #include "client/core/TFrm_Data.h"
 
+#include "client/core/ChangeNotices.h"
 #include "client/core/Domain.h"
 #include "client/core/RecordKinds.h"
 #include "client/core/Termination.h"
@@ -111,6 +112,8 @@ TFrm_Data::TFrm_Data(const QString& programFolder, const QString& configFile,
     // new customer before the tabs are captioned with their counts.
     connect(&cust, &db::Dataset::masterRowChanged, this, &TFrm_Data::onCustScroll);
     connect(&cust, &db::Dataset::afterRefresh, this, &TFrm_Data::onCustRefresh);
+    connect(&ChangeNotices::instance(), &ChangeNotices::recordsChanged, this,
+            &TFrm_Data::onRecordsChanged);
     g_instance = this;
 }
 
@@ -230,6 +233,42 @@ bool TFrm_Data::askToReconfigure(const Progress& progress, bool showFailureOnYes
     return false;
 }
 
+void TFrm_Data::onRecordsChanged(RecordKind kind, qint64 key, qint64 custCode)
+{
+    Q_UNUSED(key);
+    db::Dataset& cust = dataset(datasets::Qry_Cust);
+    if (custCode <= 0 || !cust.isOpen() || cust.state() != db::Dataset::State::Browse)
+        return;
+    const QString code = QStringLiteral("CustCode");
+    const int column = cust.fieldIndex(code);
+    int row = -1;
+    for (int r = 0; column >= 0 && r < cust.recordCount(); ++r)
+        if (cust.valueAt(r, column).toLongLong() == custCode)
+            row = r;
+    if (row < 0)
+        return; // not listed: whoever adds a customer to the list decides where it goes
+    try {
+        const db::Dataset::Bookmark current = cust.bookmark();
+        const bool isCurrent = cust.recNo() == row + 1;
+        // The row shows what is stored now: its main contact, name, flags.
+        cust.refreshRow(code, custCode);
+        if (!isCurrent) {
+            cust.gotoBookmark(current);
+            return;
+        }
+        // The current customer's tabs (the centre's and the editor's) show its records.
+        for (const RecordKindInfo* d : kDetails()) {
+            db::Dataset& ds = dataset(name(d->dataset));
+            if (d->kind == kind && ds.isOpen())
+                ds.requery();
+        }
+        captionTabs();
+    } catch (const db::DbError& e) {
+        // The write stands; the screen could not follow it, and says so.
+        ui::ShowMsg(db::userMessage(e.message(), m_conn.settings()), ui::MsgError);
+    }
+}
+
 void TFrm_Data::onCustScroll()
 {
     if (!m_centre)
@@ -256,6 +295,13 @@ void TFrm_Data::onCustScroll()
             }
         }
     }
+    captionTabs();
+}
+
+void TFrm_Data::captionTabs()
+{
+    if (!m_centre)
+        return;
     for (const RecordKindInfo* d : kDetails()) {
         const db::Dataset& ds = dataset(name(d->dataset));
         const int count = ds.isOpen() ? ds.recordCount() : 0;

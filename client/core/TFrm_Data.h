@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/core/CustomerViews.h"
+#include "client/core/RecordKinds.h"
 #include "common/IniFile.h"
 #include "common/db/Connection.h"
 #include "common/db/Dataset.h"
@@ -73,6 +74,10 @@ private:
     bool askToReconfigure(const Progress& progress, bool showFailureOnYes, const QString& reason);
     void onCustScroll();
     void onCustRefresh();
+    // A committed write: the listed customer's row and, for the current customer, the tabs
+    // of the written kind show what is stored now.
+    void onRecordsChanged(RecordKind kind, qint64 key, qint64 custCode);
+    void captionTabs(); // the related tabs' captions with their record counts
 
     QString m_folder;
     QString m_dataFolder;

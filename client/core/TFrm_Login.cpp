@@ -2,6 +2,7 @@
 
 #include "client/core/BuildInfo.h"
 #include "client/core/Helpers.h"
+#include "client/core/PasswordStore.h"
 #include "client/core/Pictures.h"
 #include "common/Gbk.h"
 #include "common/Passwords.h"
@@ -167,11 +168,13 @@ void TFrm_Login::succeed(const QVariantMap& account, const QString& typed)
 {
     const QString stored = account.value(QStringLiteral("Password")).toString();
     if (passwords::needsRehash(stored)) {
-        // A password kept in plain text: now that it is proven, keep only its hash.
-        ExecSqlQuiet(QStringLiteral("update admin set Password=%1 where UserID=%2")
-                         .arg(sql::q(passwords::hash(typed)),
-                              sql::num(account.value(QStringLiteral("UserID")).toLongLong())),
-                     m_conn);
+        // A password kept in plain text: now that it is proven, keep only its hash. A failure
+        // leaves the plain one, which still lets its owner in.
+        try {
+            accounts::setPassword(m_conn, account.value(QStringLiteral("UserID")).toLongLong(),
+                                  typed);
+        } catch (const std::exception&) {
+        }
     }
 
     // Everything is read before the session changes: a failing statement must leave the

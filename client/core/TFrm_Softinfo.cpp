@@ -2,6 +2,7 @@
 
 #include "client/core/BuildInfo.h"
 #include "client/core/Helpers.h"
+#include "client/core/SettingsStore.h"
 #include "common/SqlHelpers.h"
 #include "common/SqlText.h"
 #include "common/ui/FormKit.h"
@@ -24,16 +25,6 @@
 namespace crm::client {
 
 namespace {
-
-// Fields never offered, and those each list further leaves out.
-const QString kNeverOffered =
-    QStringLiteral("F_FieldControl<>'Edit_Zip' and F_FieldControl<>'FEdit_Code'");
-const QString kNotMustFill = QStringLiteral(" and F_FieldControl<>'E_Date' and "
-                                            "F_FieldControl<>'E_Date1'");
-const QString kNotShown = QStringLiteral(" and F_FieldControl<>'E_Mem' and "
-                                         "F_FieldControl<>'Memo1' and "
-                                         "F_FieldControl<>'E_ExhibitName'");
-const QString kCustomerEditor = QStringLiteral("客户信息");
 
 const char* const kModuleCaptions[kModuleCount] = {
     "启用参展信息管理", "启用会刊管理", "启用交流会管理",   "启用参展人员管理", "启用展具租赁管理",
@@ -280,7 +271,8 @@ void TFrm_Softinfo::fillMustFields()
     db::Dataset rows(&m_conn);
     OpenSql(QStringLiteral("select F_ID,F_FieldControl,F_Formname,F_FieldMean,F_IfMustwrite,"
                            "F_IsShow from T_Mustfield where ") +
-                kNeverOffered + kNotMustFill + QStringLiteral(" order by F_Formname,F_ID"),
+                settings::neverOfferedCondition() + settings::notMustFillCondition() +
+                QStringLiteral(" order by F_Formname,F_ID"),
             rows);
     for (rows.first(); !rows.eof(); rows.next()) {
         addEntry(*m_mustList, rows, rows.field(QStringLiteral("F_IfMustwrite")).toInt() != 0);
@@ -297,8 +289,9 @@ void TFrm_Softinfo::fillShownFields()
     db::Dataset rows(&m_conn);
     OpenSql(QStringLiteral("select F_ID,F_FieldControl,F_Formname,F_FieldMean,F_IfMustwrite,"
                            "F_IsShow from T_Mustfield where ") +
-                kNeverOffered + kNotShown + QStringLiteral(" and F_FormName=") +
-                sql::q(kCustomerEditor) + QStringLiteral(" order by F_Formname,F_ID"),
+                settings::neverOfferedCondition() + settings::notShownCondition() +
+                QStringLiteral(" and F_FormName='客户信息'") +
+                QStringLiteral(" order by F_Formname,F_ID"),
             rows);
     for (rows.first(); !rows.eof(); rows.next()) {
         addEntry(*m_shownList, rows, rows.field(QStringLiteral("F_IsShow")).toInt() != 0);
@@ -306,41 +299,6 @@ void TFrm_Softinfo::fillShownFields()
                                   rows.fieldText(QStringLiteral("F_FieldControl")),
                                   rows.fieldText(QStringLiteral("F_FieldMean"))});
     }
-}
-
-void TFrm_Softinfo::writeCompany()
-{
-    db::Dataset& info = *m_company;
-    info.edit();
-    m_binder->store(info);
-    info.post();
-}
-
-QString TFrm_Softinfo::writeFieldFlags()
-{
-    for (size_t i = 0; i < m_mustEntries.size(); ++i)
-        m_conn.exec(QStringLiteral("update T_Mustfield set F_IfMustwrite=%1 where F_ID=%2")
-                        .arg(sql::boolean(m_mustList->item(int(i))->checkState() == Qt::Checked),
-                             sql::num(m_mustEntries[i].id)));
-
-    for (size_t i = 0; i < m_shownEntries.size(); ++i) {
-        const Entry& e = m_shownEntries[i];
-        const bool shown = m_shownList->item(int(i))->checkState() == Qt::Checked;
-        if (!shown) {
-            // A field that must be filled in cannot be hidden from the add form.
-            const QVariant mustFill = m_conn.scalar(
-                QStringLiteral("select F_ID from T_Mustfield where F_IfMustwrite=1 and "
-                               "F_FormName=%1 and ")
-                    .arg(sql::q(kCustomerEditor)) +
-                kNeverOffered + kNotMustFill + QStringLiteral(" and F_FieldControl=") +
-                sql::q(e.control));
-            if (!mustFill.isNull())
-                return e.meaning + QStringLiteral("已经被设置为必输字段，不能被隐藏！");
-        }
-        m_conn.exec(QStringLiteral("update T_Mustfield set F_IsShow=%1 where F_ID=%2")
-                        .arg(sql::boolean(shown), sql::num(e.id)));
-    }
-    return {};
 }
 
 void TFrm_Softinfo::reloadModules()
@@ -353,34 +311,33 @@ void TFrm_Softinfo::reloadModules()
             info.value(QString::fromLatin1(moduleColumns()[size_t(i)])).toInt() != 0;
 }
 
-void TFrm_Softinfo::restoreCompany()
-{
-    // The row may have been posted before the rollback; the main window shares this record,
-    // so it goes back to what is stored.
-    try {
-        m_company->requery();
-    } catch (const std::exception&) {
-        // The error that caused the rollback is the one shown.
-    }
-}
-
 void TFrm_Softinfo::confirm()
 {
     if (!m_binder->validate(this))
         return;
+    settings::SettingsChange change;
+    if (m_company->isOpen() && !m_company->isEmpty())
+        change.infoId = m_company->field(QStringLiteral("F_ID")).toLongLong();
+    change.company = m_binder->values();
+    const auto flags = [](const std::vector<Entry>& entries, const QListWidget& list) {
+        std::vector<settings::FieldFlag> out;
+        for (size_t i = 0; i < entries.size(); ++i)
+            out.push_back({entries[i].id, entries[i].control, entries[i].meaning,
+                           list.item(int(i))->checkState() == Qt::Checked});
+        return out;
+    };
+    change.mustFill = flags(m_mustEntries, *m_mustList);
+    change.shown = flags(m_shownEntries, *m_shownList);
     QString refusal;
     try {
-        db::Transaction t(m_conn);
-        writeCompany();
-        refusal = writeFieldFlags();
-        // Rows stored before a refusal keep their new value, as does the company record.
-        t.commit();
+        refusal = settings::saveSettings(m_conn, change);
     } catch (const std::exception& e) {
-        restoreCompany();
         showError(e, this);
         return;
     }
     try {
+        // The main window reads the company from this record: it shows what is stored now.
+        m_company->requery();
         reloadModules();
         if (m_modulesChanged)
             m_modulesChanged();

@@ -63,9 +63,6 @@ private:
     void fillCompany();
     void fillMustFields();
     void fillShownFields();
-    void writeCompany();
-    void restoreCompany();
-    QString writeFieldFlags(); // the refusal text, empty when every row was stored
     void reloadModules();
 
     db::Connection& m_conn;

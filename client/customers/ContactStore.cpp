@@ -1,5 +1,7 @@
 #include "client/customers/ContactStore.h"
 
+#include "client/core/ChangeNotices.h"
+
 #include "common/Gbk.h"
 #include "common/SqlText.h"
 #include "common/db/Connection.h"
@@ -72,19 +74,24 @@ qint64 saveContact(db::Connection& conn, qint64 custCode, qint64 contactId,
                                  "ContactId<>%2")
                       .arg(sql::num(custCode), sql::num(id)));
     refreshPrimaryContact(conn, custCode);
+    announceRecord(conn, RecordKind::Contact, id, custCode);
     transaction.commit();
     return id;
 }
 
-void deleteContact(db::Connection& conn, qint64 contactId)
+bool deleteContact(db::Connection& conn, qint64 contactId)
 {
     db::Transaction transaction(conn);
     const QVariant owner = conn.scalar(
         QStringLiteral("select CustCode from Contact where ContactId=%1").arg(sql::num(contactId)));
-    conn.exec(QStringLiteral("delete from Contact where ContactId=%1").arg(sql::num(contactId)));
-    if (!owner.isNull())
+    const bool deleted = db::deleteRows(conn, QStringLiteral("Contact"),
+                                        {QStringLiteral("ContactId"), contactId}) > 0;
+    if (!owner.isNull()) {
         refreshPrimaryContact(conn, owner.toLongLong());
+        announceRecord(conn, RecordKind::Contact, contactId, owner.toLongLong());
+    }
     transaction.commit();
+    return deleted;
 }
 
 } // namespace crm::client

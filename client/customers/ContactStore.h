@@ -24,7 +24,8 @@ qint64 saveContact(db::Connection& conn, qint64 custCode, qint64 contactId,
                    const QVariantMap& columns, const QString& userName);
 
 // Deletes a contact and keeps its customer's main-contact name right, in one transaction.
-void deleteContact(db::Connection& conn, qint64 contactId);
+// False when the contact was not there.
+bool deleteContact(db::Connection& conn, qint64 contactId);
 
 // Sets the customer's main-contact name from its main contacts (the highest ContactId wins);
 // empty when it has none. Runs inside the caller's transaction when there is one.

@@ -1,5 +1,7 @@
 #include "client/customers/CustomerStore.h"
 
+#include "client/core/ChangeNotices.h"
+#include "client/core/RecordKinds.h"
 #include "client/customers/CustomerLog.h"
 #include "client/customers/DuplicateChecks.h"
 #include "common/SqlText.h"
@@ -140,6 +142,7 @@ qint64 addCustomer(db::Connection& conn, const AddRequest& r)
     }
     fileInFolder(conn, code, r.folder, r.user);
     writeLog(conn, code, r.user, r.now);
+    announceRecord(conn, RecordKind::Customer, code, code);
     t.commit();
     return code;
 }
@@ -230,8 +233,26 @@ EditResult editCustomer(db::Connection& conn, const EditRequest& r)
     }
     fileInFolder(conn, code, r.folder, r.user);
     writeLog(conn, code, r.user, r.now);
+    announceRecord(conn, RecordKind::Customer, code, code);
     t.commit();
     return {};
+}
+
+bool purgeCustomer(db::Connection& conn, qint64 custId)
+{
+    db::Transaction t(conn);
+    const QVariant code = conn.scalar(
+        QStringLiteral("select CustCode from Custom where CustID=%1").arg(sql::num(custId)));
+    if (code.isNull())
+        return false;
+    db::deleteRows(conn, QStringLiteral("Custom"), {QStringLiteral("CustID"), custId});
+    for (const Reference& r : customerCodeReferences())
+        if (r.purged)
+            db::deleteRows(conn, QString::fromLatin1(r.table),
+                           {QString::fromLatin1(r.column), code.toLongLong()});
+    announceRecord(conn, RecordKind::Customer, code.toLongLong(), code.toLongLong());
+    t.commit();
+    return true;
 }
 
 bool setAuditState(db::Connection& conn, qint64 code, int state)
@@ -239,6 +260,17 @@ bool setAuditState(db::Connection& conn, qint64 code, int state)
     QSqlQuery q = conn.query(QStringLiteral("update Custom set F_Flag=%1 where CustCode=%2")
                                  .arg(sql::num(qint64(state)), sql::num(code)));
     return q.numRowsAffected() > 0;
+}
+
+void setAuditStates(db::Connection& conn, const QList<qint64>& codes, int state)
+{
+    db::Transaction t(conn);
+    for (const qint64 code : codes)
+        db::updateRows(conn, QStringLiteral("Custom"), {QStringLiteral("CustCode"), code},
+                       {{QStringLiteral("F_Flag"), state}});
+    for (const qint64 code : codes)
+        announceRecord(conn, RecordKind::Customer, code, code);
+    t.commit();
 }
 
 } // namespace crm::client::customers

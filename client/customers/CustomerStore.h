@@ -86,8 +86,15 @@ EditResult editCustomer(db::Connection& conn, const EditRequest& request);
 enum class Whereabouts { Here, Renumbered, Gone };
 Whereabouts whereabouts(db::Connection& conn, qint64 id, qint64 code);
 
+// Deletes the customer (by its CustID) for good, with the rows of every table that refers to
+// it by its code and goes with it (customerCodeReferences); its favourites memberships and its
+// branches stay. One transaction; false when the customer was not there.
+bool purgeCustomer(db::Connection& conn, qint64 custId);
+
 // Audit ("1") or reject ("3"); false when the customer is gone.
 bool setAuditState(db::Connection& conn, qint64 code, int state);
+// The same for several customers by code, all or none in one transaction.
+void setAuditStates(db::Connection& conn, const QList<qint64>& codes, int state);
 
 // The favourite folder of the user holds the customer (once).
 void fileInFolder(db::Connection& conn, qint64 code, const QString& folder, const QString& user);

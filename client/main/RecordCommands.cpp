@@ -4,7 +4,8 @@
 #include "client/core/Names.h"
 #include "client/core/TFrm_Data.h"
 #include "client/core/WindowHost.h"
-#include "client/customers/ContactStore.h"
+#include "client/customers/CustomerStore.h"
+#include "client/customers/RecordStore.h"
 #include "common/SqlText.h"
 #include "common/db/DbError.h"
 #include "common/ui/DataGrid.h"
@@ -14,6 +15,8 @@
 #include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+
+#include <algorithm>
 
 namespace crm::client {
 
@@ -110,18 +113,20 @@ void RecordCommands::remove(RecordKind kind)
                        QMessageBox::Question,
                        QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
         return;
+    const RecordKindInfo& info = recordKindInfo(kind);
     try {
-        if (kind == RecordKind::Contact) {
-            // The customer's main-contact name follows the contact it may have named.
-            db::Connection& conn = m_host.data().connection();
-            const qint64 custCode = ds.field(QStringLiteral("CustCode")).toLongLong();
-            db::Transaction transaction(conn);
-            ds.remove();
-            refreshPrimaryContact(conn, custCode);
-            transaction.commit();
-        } else {
-            ds.remove();
-        }
+        deleteRecord(m_host.data().connection(), kind,
+                     ds.field(QString::fromLatin1(info.key)).toLongLong());
+    } catch (const std::exception& e) {
+        showError(e, m_host.hostWidget());
+        return;
+    }
+    // The list drops the row and shows the one after it, as a delete in place would.
+    try {
+        const int at = ds.recNo();
+        ds.requery();
+        if (!ds.isEmpty())
+            ds.setRecNo(std::min(at, ds.recordCount()));
     } catch (const std::exception& e) {
         showError(e, m_host.hostWidget());
     }
@@ -179,27 +184,26 @@ void RecordCommands::batchReview(bool approve)
     db::Connection& conn = m_host.data().connection();
     CustomerCentreView* centre = m_host.data().centre();
     ui::DataGrid* grid = centre ? centre->customerGrid() : nullptr;
-    const QString head = QStringLiteral("Update Custom set F_Flag=%1 where CustCode=")
-                             .arg(sql::num(qint64(approve ? 1 : 3)));
-    const auto review = [&] {
-        // No current customer is a failure, not a review of nobody reported as a success.
-        const QVariant code = cust.field(QStringLiteral("CustCode"));
-        if (code.isNull())
-            throw db::DbError(QStringLiteral("no current customer"));
-        conn.exec(head + sql::num(code.toLongLong()));
-    };
     try {
-        db::Transaction transaction(conn);
+        // The selected customers, or the current one; no current customer is a failure, not a
+        // review of nobody reported as a success.
+        QList<qint64> codes;
+        const auto take = [&] {
+            const QVariant code = cust.field(QStringLiteral("CustCode"));
+            if (code.isNull())
+                throw db::DbError(QStringLiteral("no current customer"));
+            codes << code.toLongLong();
+        };
         const auto selected = grid ? grid->selectedBookmarks() : std::vector<qint64>();
         if (selected.empty()) {
-            review();
+            take();
         } else {
             for (const qint64 bookmark : selected) {
                 cust.gotoBookmark(bookmark); // a row that has gone leaves the current one
-                review();
+                take();
             }
         }
-        transaction.commit();
+        customers::setAuditStates(conn, codes, approve ? 1 : 3);
         ui::ShowMsg(approve ? QStringLiteral("批量审核成功!") : QStringLiteral("批量驳回成功!"),
                     ui::MsgInfo);
 

@@ -1,6 +1,8 @@
 #include "client/main/TFrm_Main.h"
 
+#include "client/core/ChangeNotices.h"
 #include "client/core/Helpers.h"
+#include "client/core/Lookups.h"
 #include "client/core/Names.h"
 #include "client/core/TFrm_Data.h"
 #include "client/core/TFrm_Login.h"
@@ -12,6 +14,7 @@
 #include "common/OnlineSessions.h"
 #include "common/SqlHelpers.h"
 #include "common/SqlText.h"
+#include "common/db/DbError.h"
 #include "common/ui/DataGrid.h"
 #include "common/ui/GridColumns.h"
 #include "common/ui/Ports.h"
@@ -79,6 +82,19 @@ TFrm_Main::TFrm_Main(TFrm_Data& data, const QString& industry, QWidget* parent)
     const auto projectPicked = guarded([this] { projectConfirmed(); });
     connect(m_project, &QComboBox::textActivated, this, projectPicked);
     connect(m_project->lineEdit(), &QLineEdit::returnPressed, this, projectPicked);
+    // A project group added, renamed or deleted in the code tables is offered at once; the
+    // group in use stays selected.
+    connect(&ChangeNotices::instance(), &ChangeNotices::lookupChanged, this,
+            [this](LookupList list) {
+                if (list != LookupList::ProjectGroups)
+                    return;
+                try {
+                    const QSignalBlocker block(m_project);
+                    lookups::fill(*m_project, lookups::projectGroups(m_data.connection()));
+                } catch (const db::DbError& e) {
+                    ui::ShowMsg(e.message(), ui::MsgError);
+                }
+            });
     connect(m_chkShow, &QCheckBox::clicked, this, [this] { custKindClicked(m_chkShow); });
     connect(m_chkVisit, &QCheckBox::clicked, this, [this] { custKindClicked(m_chkVisit); });
 
@@ -172,14 +188,10 @@ void TFrm_Main::opening()
                      sql::q(QString::fromLatin1(kBuiltInAccount)),
                  conn);
 
-    db::Dataset projects(&conn);
-    // Creation order: PostgreSQL returns an unordered scan in any order.
-    OpenSql(QStringLiteral("select F_Name from T_Project order by F_ID"), projects);
     {
         const QSignalBlocker block(m_project);
         m_project->clear();
-        for (int row = 0; row < projects.recordCount(); ++row)
-            m_project->addItem(projects.textAt(row, 0));
+        m_project->addItems(lookups::projectGroups(conn));
     }
     resetProjectBox();
     projectGroupChanged();

@@ -1,5 +1,7 @@
 #include "client/rights/CategoryTree.h"
 
+#include "client/core/Lookups.h"
+
 #include "common/SqlText.h"
 #include "common/db/Dataset.h"
 
@@ -62,13 +64,8 @@ void buildCategoryTree(QTreeWidget& tree, db::Connection& conn)
     root->setFlags(root->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
     root->setCheckState(0, Qt::Unchecked);
 
-    db::Dataset projects(&conn);
-    projects.setSql(QStringLiteral("select F_Name from T_Project order by F_ID"));
-    projects.open();
-    for (projects.first(); !projects.eof(); projects.next()) {
-        const QString name = projects.fieldText(QStringLiteral("F_Name"));
+    for (const QString& name : lookups::projectGroups(conn))
         addProjectGroups(checkNode(root, name), conn, name);
-    }
     root->setExpanded(true);
 }
 

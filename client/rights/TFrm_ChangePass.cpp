@@ -2,10 +2,8 @@
 
 #include "client/core/BuildInfo.h"
 #include "client/core/Helpers.h"
-#include "common/Passwords.h"
-#include "common/SqlHelpers.h"
-#include "common/SqlText.h"
-#include "common/db/Dataset.h"
+#include "client/core/PasswordStore.h"
+#include "common/db/DbError.h"
 #include "common/ui/Ports.h"
 
 #include <QFormLayout>
@@ -66,13 +64,9 @@ int TFrm_ChangePass::showModal(db::Connection& conn, SessionContext& session, QW
 void TFrm_ChangePass::confirm()
 {
     try {
-        db::Dataset account(&m_conn);
-        OpenSql(QStringLiteral("select * from admin where username=") + sql::q(m_session.userName),
-                account);
-        const bool found = !account.isEmpty();
-        const qint64 id = found ? account.field(QStringLiteral("UserID")).toLongLong() : -1;
-        const QString stored = found ? account.fieldText(QStringLiteral("Password")) : QString();
-        if (!found || !passwords::verify(m_old->text(), stored)) {
+        const std::optional<qint64> id =
+            accounts::checkPassword(m_conn, m_session.userName, m_old->text());
+        if (!id) {
             ui::messageBox(this, appTitle(), QStringLiteral("旧密码错误!"), QMessageBox::NoIcon);
             return;
         }
@@ -83,8 +77,8 @@ void TFrm_ChangePass::confirm()
                            QMessageBox::Information);
             return;
         }
-        m_conn.exec(QStringLiteral("update admin set Password=%1 where UserID=%2")
-                        .arg(sql::q(passwords::hash(m_new->text())), sql::num(id)));
+        if (!accounts::setPassword(m_conn, *id, m_new->text()))
+            throw db::DbError(QStringLiteral("该用户已不存在"));
     } catch (const std::exception& e) {
         showError(e, this);
         return;

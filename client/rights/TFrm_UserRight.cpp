@@ -2,6 +2,7 @@
 
 #include "client/core/BuildInfo.h"
 #include "client/core/Helpers.h"
+#include "client/core/Lookups.h"
 #include "client/rights/CategoryTree.h"
 #include "client/rights/RoleRules.h"
 #include "common/Passwords.h"
@@ -239,10 +240,7 @@ void TFrm_UserRight::fillLists()
     OpenSql(QStringLiteral("Select * from T_Part order by PartID"), parts);
     for (parts.first(); !parts.eof(); parts.next())
         m_role->addItem(parts.fieldText(QStringLiteral("PartName")));
-    db::Dataset projects(&m_conn);
-    OpenSql(QStringLiteral("Select F_Name from T_Project order by F_ID"), projects);
-    for (projects.first(); !projects.eof(); projects.next())
-        m_project->addItem(projects.fieldText(QStringLiteral("F_Name")));
+    m_project->addItems(lookups::projectGroups(m_conn));
     m_role->setCurrentIndex(-1);
     m_project->setCurrentIndex(-1);
 }

@@ -15,6 +15,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <iterator>
 
@@ -345,6 +346,7 @@ void Connection::close()
     m_keys.clear();
     m_depth = 0;
     m_failedAt = 0;
+    m_afterCommit.clear(); // the open work is lost with the connection
     m_answers.clear();
     if (QSqlDatabase::contains(m_name)) {
         {
@@ -530,8 +532,24 @@ void Connection::commit()
         throw;
     }
     --m_depth;
-    if (m_depth == 0)
+    for (Pending& p : m_afterCommit)
+        p.level = std::min(p.level, m_depth);
+    if (m_depth == 0) {
         writeEnded();
+        // The work stands now; what waited for it runs, and may itself write.
+        std::vector<Pending> ready;
+        ready.swap(m_afterCommit);
+        for (Pending& p : ready)
+            p.fn();
+    }
+}
+
+void Connection::afterCommit(std::function<void()> fn)
+{
+    if (m_depth == 0)
+        fn();
+    else
+        m_afterCommit.push_back({m_depth, std::move(fn)});
 }
 
 void Connection::rollback()
@@ -539,6 +557,7 @@ void Connection::rollback()
     if (m_depth <= 0)
         return;
     --m_depth;
+    std::erase_if(m_afterCommit, [this](const Pending& p) { return p.level > m_depth; });
     if (m_failedAt > m_depth)
         m_failedAt = 0; // the failed statement is undone with its level
     if (m_depth == 0) {

@@ -12,6 +12,9 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+#include <vector>
+
 struct sqlite3;
 struct pg_conn;
 
@@ -121,6 +124,10 @@ public:
     int transactionDepth() const { return m_depth; }
     // A statement run past query() failed: inside a transaction, its commit then fails.
     void statementFailed();
+    // Runs fn once the work written so far is committed: at once outside a transaction, after
+    // the outermost commit inside one; dropped when the level it was given in rolls back.
+    // What the program tells its windows about a write waits for the write to stand.
+    void afterCommit(std::function<void()> fn);
 
     // A statement slower than this was kept waiting (PostgreSQL gives no other sign of a lock
     // wait that ended in time).
@@ -164,6 +171,12 @@ private:
     QElapsedTimer m_busyWait; // since the current lock wait began
     QHash<QString, QStringList> m_columns;
     QHash<QString, QString> m_keys;
+    struct Pending
+    {
+        int level; // the transaction depth whose commit it waits for
+        std::function<void()> fn;
+    };
+    std::vector<Pending> m_afterCommit;
 };
 
 // Commits only when told; rolls back when it goes out of scope uncommitted, so an exception

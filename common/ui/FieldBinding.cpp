@@ -394,13 +394,6 @@ QVariantMap FormBinder::values() const
     return v;
 }
 
-void FormBinder::store(db::Dataset& row) const
-{
-    for (const FieldBinding& b : m_table)
-        if (b.bound())
-            row.setField(b.column, value(b));
-}
-
 bool FormBinder::refuse(QWidget* messageParent, const QString& text, QWidget* w) const
 {
     messageBox(messageParent, m_messageCaption, text, QMessageBox::NoIcon);

@@ -110,8 +110,6 @@ public:
     QVariant value(const FieldBinding& binding) const;
     // The bound columns and their values as the controls hold them, for a record store.
     QVariantMap values() const;
-    // The controls into the dataset's edit buffer (the dataset must be in Edit or Insert).
-    void store(db::Dataset& row) const;
 
     // The controls' values are storable: required fields filled in, texts within their byte
     // limits and free of characters GBK cannot hold, numbers, amounts and dates readable.

@@ -80,6 +80,8 @@ void BuildPlainGridColumns(DataGrid& grid, const QString& tableKey, db::Connecti
 
 void SaveGridLayout(DataGrid& grid, const QString& tableKey, db::Connection& conn)
 {
+    // Every column's place and width, or none of them.
+    db::Transaction t(conn);
     const std::vector<int> order = grid.visualColumns();
     for (size_t i = 0; i < order.size(); ++i) {
         const GridColumn& c = grid.column(order[i]);
@@ -91,6 +93,7 @@ void SaveGridLayout(DataGrid& grid, const QString& tableKey, db::Connection& con
                   QStringLiteral(" where tablename=") + sql::q(tableKey) +
                   QStringLiteral(" and field=") + sql::q(field));
     }
+    t.commit();
     messageBox(&grid, QStringLiteral("提示"), QStringLiteral("保存列属性成功!"),
                QMessageBox::Information);
 }

@@ -1,5 +1,7 @@
 #include "client/core/TFrm_Data.h"
 #include "client/core/Termination.h"
+#include "client/customers/ContactStore.h"
+#include "client/customers/RecordStore.h"
 #include "common/IniFile.h"
 #include "common/Scramble.h"
 #include "common/SqlHelpers.h"
@@ -277,6 +279,40 @@ TEST_P(CustomerScroll, NothingHappensWithoutTheCentreAndRefreshResetsTheSelectio
     EXPECT_FALSE(data->dataset("Qry_Exhibit").isOpen());
     EXPECT_EQ(panels.texts.value(1), "当前共有 2 条客户记录");
     EXPECT_EQ(panels.texts.value(2), "当前共有0条客户被选中");
+}
+
+TEST_P(CustomerScroll, ACommittedWriteShowsInTheListedRowAndTheCurrentTabs)
+{
+    cust().open(); // customer 1 is current
+    const auto mainContact = [&](int row) {
+        return cust().textAt(row, cust().fieldIndex("Primary_Contact"));
+    };
+    QVariantMap contact{{"Name", "李"}, {"Main", 1}};
+    saveContact(conn(), 1, 0, contact, "张三");
+    EXPECT_EQ(mainContact(0), "李");
+    EXPECT_EQ(data->dataset("Qry_Contact").recordCount(), 2);
+    EXPECT_EQ(centre.captions.value("Tab_Contact"), "联系人[2]");
+    EXPECT_EQ(editor.captions.value("Tab_Contact"), "联系人[2]");
+
+    // Another listed customer: its row follows, the current one and its tabs stay.
+    contact["Name"] = "赵";
+    saveContact(conn(), 2, 0, contact, "张三");
+    EXPECT_EQ(mainContact(1), "赵");
+    EXPECT_EQ(cust().field("CustCode").toInt(), 1);
+    EXPECT_EQ(centre.captions.value("Tab_Contact"), "联系人[2]");
+
+    // Undone work is never shown.
+    {
+        db::Transaction t(conn());
+        contact["Name"] = "钱";
+        saveContact(conn(), 1, 0, contact, "张三");
+    }
+    EXPECT_EQ(mainContact(0), "李");
+    EXPECT_EQ(data->dataset("Qry_Contact").recordCount(), 2);
+
+    const qint64 booth = conn().scalar("select max(F_Id) from T_Exhibit").toLongLong();
+    EXPECT_TRUE(deleteRecord(conn(), RecordKind::Exhibit, booth));
+    EXPECT_EQ(centre.captions.value("Tab_Exhibit"), "参 展[2]");
 }
 
 CRM_ON_BOTH_ENGINES(CustomerScroll);

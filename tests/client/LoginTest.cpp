@@ -85,7 +85,7 @@ TEST_P(Login, AdminWithEmptyPasswordLogsInAndFillsTheSession)
     EXPECT_EQ(host.panels.value(0), " 当前操作员: Admin");
     EXPECT_EQ(host.rightsApplied, 1);
     for (int n = 1; n <= kRightCount; ++n)
-        ASSERT_TRUE(session.right(n)) << n;
+        ASSERT_TRUE(session.rights[size_t(n)]) << n;
     EXPECT_EQ(session.operableCategories, "01,0101,0102,02,0201");
     EXPECT_EQ(rememberedPosition(), 0);
     // The empty plain-text password is now kept as a hash, and still an empty one.
@@ -166,11 +166,11 @@ TEST_P(Login, CategoriesAndRightsComeFromTheUsersRows)
     EXPECT_EQ(session.operableCategories, "01,0102");
     EXPECT_EQ(session.visibleCategories, "00");
     EXPECT_EQ(session.permit, 1);
-    EXPECT_TRUE(session.right(1));
-    EXPECT_FALSE(session.right(2));
-    EXPECT_TRUE(session.right(3));
-    EXPECT_FALSE(session.right(4));
-    EXPECT_FALSE(session.right(100));
+    EXPECT_TRUE(session.rights[1]);
+    EXPECT_FALSE(session.rights[2]);
+    EXPECT_TRUE(session.rights[3]);
+    EXPECT_FALSE(session.rights[4]);
+    EXPECT_FALSE(session.rights[100]);
 }
 
 TEST_P(Login, LegacyPlainTextPasswordIsReplacedByItsHash)
@@ -210,8 +210,8 @@ TEST_P(Login, AFailingStatementKeepsThePreviousSessionWhole)
     EXPECT_EQ(session.userName, "旧用户");
     EXPECT_EQ(session.roleName, "普通用户");
     EXPECT_EQ(session.operableCategories, "09");
-    EXPECT_TRUE(session.right(5));
-    EXPECT_FALSE(session.right(1));
+    EXPECT_TRUE(session.rights[5]);
+    EXPECT_FALSE(session.rights[1]);
     EXPECT_TRUE(host.panels.isEmpty());
     EXPECT_EQ(host.rightsApplied, 0);
 }

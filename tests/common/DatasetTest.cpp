@@ -391,6 +391,50 @@ TEST_P(DatasetTest, TransactionRollsBackUnlessCommitted)
     EXPECT_EQ(conn().scalar("select F_Flag from Custom where CustCode=2").toInt(), 2);
 }
 
+TEST_P(DatasetTest, WorkAfterACommitRunsOnlyWhenTheWriteStands)
+{
+    QStringList ran;
+    const auto note = [&](const char* what) {
+        return [&ran, what] { ran << QString::fromLatin1(what); };
+    };
+    conn().afterCommit(note("outside")); // nothing to wait for
+    EXPECT_EQ(ran, QStringList{"outside"});
+    {
+        Transaction outer(conn());
+        conn().afterCommit(note("outer"));
+        {
+            Transaction kept(conn());
+            conn().afterCommit(note("kept inner"));
+            kept.commit();
+        }
+        {
+            Transaction undone(conn());
+            conn().afterCommit(note("undone inner"));
+        }
+        EXPECT_EQ(ran.size(), 1); // nothing before the outermost commit
+        outer.commit();
+    }
+    EXPECT_EQ(ran, (QStringList{"outside", "outer", "kept inner"}));
+    ran.clear();
+    try {
+        Transaction t(conn());
+        conn().afterCommit(note("failed"));
+        conn().exec("update NoSuchTable set x=1");
+        t.commit();
+    } catch (const DbError&) {
+    }
+    {
+        Transaction t(conn());
+        conn().afterCommit(note("rolled back"));
+        t.rollback();
+    }
+    {
+        Transaction t(conn()); // the next write does not run what earlier ones dropped
+        t.commit();
+    }
+    EXPECT_TRUE(ran.isEmpty()) << ran.join(',').toStdString();
+}
+
 TEST_P(DatasetTest, OpenSqlReportsTheStatementAndExecSqlQuietSwallows)
 {
     Dataset ds(&conn());

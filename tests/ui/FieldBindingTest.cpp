@@ -1,6 +1,7 @@
 #include "common/ui/FieldBinding.h"
 #include "common/SqlText.h"
 #include "common/db/Dataset.h"
+#include "common/db/RowWriter.h"
 #include "common/ui/FormKit.h"
 #include "tests/support/ScriptedPorts.h"
 #include "tests/support/TestDatabase.h"
@@ -113,9 +114,8 @@ TEST_P(FieldBindingTest, RoundTripThroughEveryKind)
     child<QCheckBox>("chk_Flag")->setChecked(false);
     child<QComboBox>("Combo_Kind")->setCurrentIndex(0);
     ASSERT_TRUE(binder.validate(&form));
-    ds.edit();
-    binder.store(ds);
-    ds.post();
+    // What a record store does with them.
+    EXPECT_EQ(db::updateRows(conn(), "T_Probe", {"F_ID", ds.field("F_ID")}, binder.values()), 1);
 
     db::Dataset again;
     openProbe(again);

@@ -110,6 +110,32 @@ TEST_P(GridColumnsTest, SavedOrderAndWidthsComeBackInANewGrid)
     EXPECT_EQ(widths, (std::vector<int>{120, 60, 50, 210}));
 }
 
+TEST_P(GridColumnsTest, ALayoutIsSavedWholeOrNotAtAll)
+{
+    test::ScriptedPorts ports;
+    configure("Custom", {{"CustCode", "客户编号", 60}, {"Company", "公司名称", 150}});
+    db::Dataset ds;
+    openCustomers(ds);
+    DataGrid grid;
+    BuildGridColumns(grid, ds, "Custom", conn());
+    grid.setColumnWidth(0, 70);
+    grid.setColumnWidth(1, 170);
+    // The second column's row cannot be written.
+    if (engine() == db::Engine::SQLite) {
+        conn().exec("create trigger refuse_layout before update on T_FieldShow when "
+                    "new.Field='Company' begin select raise(abort, 'refused'); end");
+    } else {
+        conn().exec("create function refuse_layout() returns trigger language plpgsql as "
+                    "$$ begin raise exception 'refused'; end $$");
+        conn().exec("create trigger refuse_layout before update on t_fieldshow for each row "
+                    "when (new.field = 'Company') execute function refuse_layout()");
+    }
+    EXPECT_THROW(SaveGridLayout(grid, "Custom", conn()), db::DbError);
+    EXPECT_TRUE(ports.shown.empty()); // no success reported
+    EXPECT_EQ(conn().scalar("select Width from T_FieldShow where Field='CustCode'").toInt(), 60);
+    EXPECT_EQ(conn().transactionDepth(), 0);
+}
+
 TEST_P(GridColumnsTest, SortTextFollowsMarkersInMarkingOrder)
 {
     configure("Custom", {{"CustCode", "客户编号", 60}, {"Company", "公司名称", 150}});

@@ -79,10 +79,10 @@ TEST_P(ApplyRightsTest, RightNumbersFollowTheIdentityOrderNotTheNames)
     conn().exec("update T_UserAuthority set Authority=1 where UserName='甲' and "
                 "FunctionName='z 用户管理'");
     apply("甲");
-    EXPECT_TRUE(session.right(1));
-    EXPECT_FALSE(session.right(2));
-    EXPECT_TRUE(session.right(3));
-    EXPECT_FALSE(session.right(4)); // no row
+    EXPECT_TRUE(session.rights[1]);
+    EXPECT_FALSE(session.rights[2]);
+    EXPECT_TRUE(session.rights[3]);
+    EXPECT_FALSE(session.rights[4]); // no row
     EXPECT_TRUE(commands.enabled("M_UserList"));
     EXPECT_FALSE(commands.enabled("AddCust"));
     EXPECT_TRUE(commands.enabled("EditCust"));
@@ -90,8 +90,8 @@ TEST_P(ApplyRightsTest, RightNumbersFollowTheIdentityOrderNotTheNames)
     // Deleting the middle row moves every later right up by one.
     conn().exec("delete from T_UserAuthority where UserName='甲' and FunctionName='a 新增'");
     apply("甲");
-    EXPECT_TRUE(session.right(2));
-    EXPECT_FALSE(session.right(3));
+    EXPECT_TRUE(session.rights[2]);
+    EXPECT_FALSE(session.rights[3]);
     EXPECT_TRUE(commands.enabled("AddCust"));
     EXPECT_FALSE(commands.enabled("EditCust"));
 }
@@ -102,7 +102,7 @@ TEST_P(ApplyRightsTest, AdminGetsEveryFlagButKeepsTheRulesOfItsRole)
     conn().exec("delete from T_UserAuthority where UserName='Admin'");
     apply("Admin");
     for (int n = 1; n <= kRightCount; ++n)
-        EXPECT_TRUE(session.right(n)) << n;
+        EXPECT_TRUE(session.rights[size_t(n)]) << n;
     EXPECT_TRUE(commands.enabled("M_UserList"));
     EXPECT_TRUE(commands.enabled("M_Trash"));
     // The rules of 普通用户 still apply.
@@ -142,7 +142,7 @@ TEST_P(ApplyRightsTest, EachRoleGetsItsCommands)
         EXPECT_EQ(commands.visible("menu:展会相关代码"), c.codeMenu);
         EXPECT_EQ(commands.enabled("M_Backup"), c.backup);
         EXPECT_EQ(commands.enabled("M_Restore"), c.backup);
-        EXPECT_EQ(commands.visible("menu:数据库备份"), session.right(1));
+        EXPECT_EQ(commands.visible("menu:数据库备份"), session.rights[1]);
         EXPECT_EQ(commands.enabled("M_Company"), c.company);
         for (const char* name : {"AddHuiKan", "EditCommunion", "DelFinance"})
             EXPECT_EQ(commands.enabled(name), c.services) << name;

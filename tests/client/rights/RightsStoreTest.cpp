@@ -64,7 +64,7 @@ TEST_P(RightsStore, AnAccountIsWrittenWholeWithItsRoleRightsAndGroups)
                    .scalar("select min(UserAuthorityID) from T_UserAuthority where "
                            "UserName='新人'")
                    .toLongLong();
-    first.authority = !session.right(1);
+    first.authority = !session.rights[1];
     edit.changedRights = {first};
     rights::saveAccount(conn(), edit);
     EXPECT_EQ(text("select Remark from admin where UserName='新人'"), "改过");

@@ -424,7 +424,7 @@ TEST_P(UserRight, ARoleChoiceGrantsOnlyRightsTheUserHolds)
                     "by F_ID limit 1 offset 10"),
               1);
     loginAs("经理");
-    ASSERT_FALSE(session.right(11));
+    ASSERT_FALSE(session.rights[11]);
     for (qint64 id : {self, other}) {
         auto w = open("User", false, id);
         const QString name = child<QLineEdit>(*w, "Edit_UserName")->text();
