@@ -49,20 +49,25 @@ void BaseCodeModel::dropNewRow()
     endRemoveRows();
 }
 
-void BaseCodeModel::deleteRow(int row)
+bool BaseCodeModel::deleteRow(int row)
 {
     if (m_newRow && row == int(m_rows.size())) {
         dropNewRow();
-        return;
+        return true;
     }
     if (row < 0 || row >= int(m_rows.size()))
-        return;
-    deleteBaseCode(m_conn, m_table, m_rows[size_t(row)].id);
+        return false;
+    try {
+        deleteBaseCode(m_conn, m_table, m_rows[size_t(row)].id);
+    } catch (const CodeRefusal& e) {
+        return refuse(e.message());
+    }
     beginRemoveRows({}, row, row);
     m_rows.erase(m_rows.begin() + row);
     endRemoveRows();
     if (m_changed)
         m_changed();
+    return true;
 }
 
 int BaseCodeModel::rowCount(const QModelIndex& parent) const
@@ -125,6 +130,8 @@ bool BaseCodeModel::setData(const QModelIndex& index, const QVariant& value, int
             renameBaseCode(m_conn, m_table, r.id, name);
             r.name = name;
         }
+    } catch (const CodeRefusal& e) {
+        return refuse(e.message());
     } catch (const std::exception& e) {
         showError(e, m_messageParent);
         return false;

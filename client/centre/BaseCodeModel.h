@@ -29,8 +29,9 @@ public:
     int appendNewRow();
     bool hasNewRow() const { return m_newRow; }
     void dropNewRow(); // when left empty
-    // Deletes the row by its key (the new row only from the screen); failures propagate.
-    void deleteRow(int row);
+    // Deletes the row by its key (the new row only from the screen). A refusal (a project group
+    // still in use) is shown and answers false; other failures propagate.
+    bool deleteRow(int row);
 
     // Told after every write, so the window knows the table changed.
     void setChangeListener(std::function<void()> listener) { m_changed = std::move(listener); }

@@ -6,6 +6,7 @@
 #include "common/db/KeyAllocator.h"
 
 #include <QSqlQuery>
+#include <QStringList>
 
 namespace crm::client::centre {
 
@@ -28,7 +29,77 @@ bool rowExists(db::Connection& conn, const QString& table, const QString& key, q
                 .isNull();
 }
 
+const ProjectGroupUse kProjectGroupUses[] = {
+    {"Custom", "F_Project", "客户"},
+    {"category", "F_Project", "客户分组"},
+    {"admin", "F_Project", "操作员"},
+    {"T_Exhibition", "ProjectName", "展会"},
+    {"T_Code", "F_Name1", "产品类别", CodeKind::ProductCategory},
+};
+
+// The rows of a use that name the project group. Copies made before names were trimmed may
+// still carry the blanks of the stored name.
+QString namingCondition(db::Connection& conn, const ProjectGroupUse& use, const QString& name)
+{
+    const QString column = QLatin1String(use.column);
+    QString condition = name.trimmed() == name
+                            ? QStringLiteral("%1=%2").arg(column, text(conn, name))
+                            : QStringLiteral("%1 in (%2,%3)")
+                                  .arg(column, text(conn, name), text(conn, name.trimmed()));
+    if (use.codeKind)
+        condition +=
+            QStringLiteral(" and F_Item=") + sql::num(qint64(client::codeItem(*use.codeKind)));
+    return condition;
+}
+
+// Writers of project groups take turns, so that the duplicate check sees every earlier write
+// (SQLite writers take turns anyway: its write transactions begin immediate).
+void takeProjectTurn(db::Connection& conn)
+{
+    if (!conn.isSqlite())
+        conn.exec(QStringLiteral("select pg_advisory_xact_lock(hashtext('T_Project'))"));
+}
+
+// Project groups are told apart by their names alone: a second one that differs only in blanks
+// or letter case is refused. Compared here rather than by the engine, so that both engines
+// fold the same letters.
+void refuseDuplicateProject(db::Connection& conn, const BaseCodeTable& table, const QString& name,
+                            qint64 exceptId)
+{
+    QSqlQuery q = conn.query(
+        QStringLiteral("select %1,%2 from %3").arg(table.key, table.column, table.table));
+    while (q.next())
+        if (q.value(0).toLongLong() != exceptId &&
+            q.value(1).toString().trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            throw CodeRefusal(
+                u("已经有项目组“%1”，请换一个名称！").arg(q.value(1).toString().trimmed()));
+}
+
+QString storedName(db::Connection& conn, const BaseCodeTable& table, qint64 id, bool* found)
+{
+    QSqlQuery q = conn.query(QStringLiteral("select %1 from %2 where %3=%4")
+                                 .arg(table.column, table.table, table.key, sql::num(id)));
+    *found = q.next();
+    return *found ? q.value(0).toString() : QString();
+}
+
 } // namespace
+
+std::span<const ProjectGroupUse> projectGroupUses()
+{
+    return kProjectGroupUses;
+}
+
+std::vector<int> projectGroupUseCounts(db::Connection& conn, const QString& name)
+{
+    std::vector<int> counts;
+    for (const ProjectGroupUse& use : kProjectGroupUses)
+        counts.push_back(
+            conn.scalar(QStringLiteral("select count(*) from %1 where %2")
+                            .arg(QLatin1String(use.table), namingCondition(conn, use, name)))
+                .toInt());
+    return counts;
+}
 
 int codeItem(const QString& kind)
 {
@@ -131,6 +202,11 @@ bool isKeyWordTable(const BaseCodeTable& table)
     return table.table.compare(QLatin1String("T_KeyWords"), Qt::CaseInsensitive) == 0;
 }
 
+bool isProjectTable(const BaseCodeTable& table)
+{
+    return table.table.compare(QLatin1String("T_Project"), Qt::CaseInsensitive) == 0;
+}
+
 std::vector<BaseCodeRow> readBaseCodes(db::Connection& conn, const BaseCodeTable& table)
 {
     std::vector<BaseCodeRow> rows;
@@ -144,6 +220,10 @@ std::vector<BaseCodeRow> readBaseCodes(db::Connection& conn, const BaseCodeTable
 qint64 addBaseCode(db::Connection& conn, const BaseCodeTable& table, const QString& name)
 {
     db::Transaction t(conn);
+    if (isProjectTable(table)) {
+        takeProjectTurn(conn);
+        refuseDuplicateProject(conn, table, name.trimmed(), 0);
+    }
     const qint64 id = conn.insert(QStringLiteral("insert into %1 (%2) values (%3)")
                                       .arg(table.table, table.column, text(conn, name.trimmed())),
                                   table.key);
@@ -154,18 +234,47 @@ qint64 addBaseCode(db::Connection& conn, const BaseCodeTable& table, const QStri
 void renameBaseCode(db::Connection& conn, const BaseCodeTable& table, qint64 id,
                     const QString& name)
 {
+    const QString renamed = name.trimmed();
+    const bool project = isProjectTable(table);
     db::Transaction t(conn);
-    if (!rowExists(conn, table.table, table.key, id))
+    if (project)
+        takeProjectTurn(conn);
+    bool found = false;
+    const QString old = storedName(conn, table, id, &found);
+    if (!found)
         throw db::DbError(u("该记录已被删除"));
-    conn.exec(
-        QStringLiteral("update %1 set %2=%3 where %4=%5")
-            .arg(table.table, table.column, text(conn, name.trimmed()), table.key, sql::num(id)));
+    if (project)
+        refuseDuplicateProject(conn, table, renamed, id);
+    conn.exec(QStringLiteral("update %1 set %2=%3 where %4=%5")
+                  .arg(table.table, table.column, text(conn, renamed), table.key, sql::num(id)));
+    // Everything names its project group by the name: customers, groups, users, exhibitions
+    // and product categories go along, or the customers' group checks would fail.
+    if (project && old != renamed)
+        for (const ProjectGroupUse& use : kProjectGroupUses)
+            conn.exec(QStringLiteral("update %1 set %2=%3 where %4")
+                          .arg(QLatin1String(use.table), QLatin1String(use.column),
+                               text(conn, renamed), namingCondition(conn, use, old)));
     t.commit();
 }
 
 void deleteBaseCode(db::Connection& conn, const BaseCodeTable& table, qint64 id)
 {
     db::Transaction t(conn);
+    if (isProjectTable(table)) {
+        takeProjectTurn(conn);
+        bool found = false;
+        const QString name = storedName(conn, table, id, &found);
+        const std::vector<int> counts =
+            found ? projectGroupUseCounts(conn, name) : std::vector<int>{};
+        QStringList uses;
+        for (size_t i = 0; i < counts.size(); ++i)
+            if (counts[i] > 0)
+                uses << u("%1 %2 个").arg(u(kProjectGroupUses[i].what), QString::number(counts[i]));
+        if (!uses.isEmpty())
+            throw CodeRefusal(u("项目组“%1”还在使用，不能删除：%2（客户含回收站中的）。"
+                                "请先把它们改到其他项目组，或者给这个项目组改名。")
+                                  .arg(name.trimmed(), uses.join(u("、"))));
+    }
     conn.exec(
         QStringLiteral("delete from %1 where %2=%3").arg(table.table, table.key, sql::num(id)));
     t.commit();

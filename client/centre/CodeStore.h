@@ -2,9 +2,12 @@
 
 #include "client/core/Domain.h"
 #include "common/db/Connection.h"
+#include "common/db/DbError.h"
 
 #include <QString>
 
+#include <optional>
+#include <span>
 #include <vector>
 
 // The code lists without widgets: the sixteen lists of T_Code told apart by their item number,
@@ -64,12 +67,41 @@ struct BaseCodeRow
     QString name;
 };
 
+bool isProjectTable(const BaseCodeTable& table);
+
+// A write refused for a reason the user can act on (a duplicate name, a name still in use);
+// nothing was written. The message is the one the user sees.
+class CodeRefusal : public db::DbError
+{
+public:
+    using db::DbError::DbError;
+};
+
+// A column that holds a copy of a project group's name, and what its rows are to the user.
+struct ProjectGroupUse
+{
+    const char* table;
+    const char* column;
+    const char* what;                   // "客户", "客户分组", ...
+    std::optional<CodeKind> codeKind{}; // rows of this code-table list only
+};
+// Every copy of a project group's name: customers (recycle bin included), customer groups,
+// users, exhibitions and product categories.
+std::span<const ProjectGroupUse> projectGroupUses();
+
+// How many rows of each use name the project group, in the order of projectGroupUses().
+std::vector<int> projectGroupUseCounts(db::Connection& conn, const QString& name);
+
 std::vector<BaseCodeRow> readBaseCodes(db::Connection& conn, const BaseCodeTable& table);
-// The name is stored trimmed; returns the new row's key.
+// The name is stored trimmed; returns the new row's key. A project group whose name another
+// one has already (trimmed, without regard to case) is refused with CodeRefusal.
 qint64 addBaseCode(db::Connection& conn, const BaseCodeTable& table, const QString& name);
-// By key, so rows of equal names stay apart; a row deleted meanwhile fails.
+// By key, so rows of equal names stay apart; a row deleted meanwhile fails. A project group is
+// refused a name another one has, and its new name is carried into every copy of the old one
+// in the same transaction.
 void renameBaseCode(db::Connection& conn, const BaseCodeTable& table, qint64 id,
                     const QString& name);
+// A project group that anything still names is refused with CodeRefusal, saying what.
 void deleteBaseCode(db::Connection& conn, const BaseCodeTable& table, qint64 id);
 
 // Recomputes the stored key name of every customer, in one statement, after the word list

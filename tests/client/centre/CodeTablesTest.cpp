@@ -599,8 +599,151 @@ TEST_P(BaseCodes, ChangedKeyWordsOfferToRecomputeEveryKeyName)
               0);
 }
 
+// ---- project groups ------------------------------------------------------------------------
+
+// The project-group page of the base codes. The seeded 默认项目组 is named by the seeded groups,
+// the administrator and the product categories; the fixture adds customers and exhibitions.
+class ProjectGroups : public BaseCodes
+{
+protected:
+    static constexpr int kPage = 6;
+    void SetUp() override
+    {
+        BaseCodes::SetUp();
+        conn().exec("insert into T_Project (F_Name) values ('默认项目组南区'), ('Expo')");
+        conn().exec("insert into Custom (CustCode, Company, Category, F_Project, Trash) values "
+                    "(9001, '甲公司', '0101', '默认项目组', 0), "
+                    "(9002, '乙公司', '0201', '默认项目组', 1), "
+                    "(9003, '丙公司', null, '默认项目组南区', 0)");
+        conn().exec("insert into T_Exhibition (ExhibitionName, ProjectName) values "
+                    "('春展', '默认项目组'), ('秋展', '默认项目组南区')");
+        // A hotel whose address happens to read like the project group: no copy of it.
+        conn().exec("insert into T_Code (F_Code, F_Name, F_Name1, F_Item) values "
+                    "(99001, '默认宾馆', '默认项目组', 6)");
+        showPage(kPage);
+    }
+    int rowOf(const QString& name) { return int(modelNames(kPage).indexOf(name)); }
+    // How many rows of each table name the project group.
+    QStringList copies(const QString& name)
+    {
+        const QString n = sql::q(name);
+        QStringList out;
+        for (const QString& sql : {"select count(*) from Custom where F_Project=" + n,
+                                   "select count(*) from category where F_Project=" + n,
+                                   "select count(*) from admin where F_Project=" + n,
+                                   "select count(*) from T_Exhibition where ProjectName=" + n,
+                                   "select count(*) from T_Code where F_Item=1 and F_Name1=" + n})
+            out << QString::number(number(sql));
+        return out;
+    }
+    void deleteRow(const QString& name, QMessageBox::StandardButton answer = QMessageBox::Yes)
+    {
+        w->view(kPage)->setCurrentIndex(w->model(kPage)->index(rowOf(name), 0));
+        ports.answerNext(answer);
+        w->findChild<QAction*>("T_Del")->trigger();
+    }
+};
+
+TEST_P(ProjectGroups, ARenameCarriesEveryCopyOfTheNameInOneTransaction)
+{
+    const QStringList before = copies("默认项目组");
+    ASSERT_EQ(before, (QStringList{"2", "5", "1", "1", "4"}));
+    const QStringList neighbour = copies("默认项目组南区");
+
+    EXPECT_TRUE(type(kPage, rowOf("默认项目组"), " 会展一部 "));
+    EXPECT_TRUE(ports.shown.empty()) << ports.lastText().toStdString();
+    EXPECT_EQ(copies("会展一部"), before);
+    EXPECT_EQ(copies("默认项目组"), (QStringList{"0", "0", "0", "0", "0"}));
+    // A longer name that begins alike, and a value of another list, are not copies.
+    EXPECT_EQ(copies("默认项目组南区"), neighbour);
+    EXPECT_EQ(conn().scalar("select F_Name1 from T_Code where F_Code=99001").toString(),
+              "默认项目组");
+    // Every customer still sits in the project group of its customer group, so it saves.
+    EXPECT_EQ(number("select count(*) from Custom c join category g on g.Code=c.Category "
+                     "where c.F_Project<>g.F_Project"),
+              0);
+
+    // A rename that fails half-way leaves every copy and the name as they were.
+    conn().exec("alter table T_Exhibition rename to T_Exhibition_away");
+    ports.shown.clear();
+    EXPECT_FALSE(type(kPage, rowOf("会展一部"), "会展二部"));
+    ASSERT_EQ(ports.shown.size(), 1u);
+    EXPECT_EQ(ports.shown[0].icon, QMessageBox::Critical);
+    conn().exec("alter table T_Exhibition_away rename to T_Exhibition");
+    EXPECT_EQ(copies("会展一部"), before);
+    EXPECT_EQ(number("select count(*) from T_Project where F_Name='会展二部'"), 0);
+    EXPECT_EQ(modelNames(kPage), names("select F_Name from T_Project order by F_ID"));
+}
+
+TEST_P(ProjectGroups, OneInUseIsNotDeletedAndTheMessageSaysWhatUsesIt)
+{
+    const qint64 rows = number("select count(*) from T_Project");
+    deleteRow("默认项目组");
+    EXPECT_EQ(ports.lastText(), "项目组“默认项目组”还在使用，不能删除：客户 2 个、客户分组 5 个、"
+                                "操作员 1 个、展会 1 个、产品类别 4 个（客户含回收站中的）。"
+                                "请先把它们改到其他项目组，或者给这个项目组改名。");
+    EXPECT_EQ(ports.shown.back().icon, QMessageBox::NoIcon);
+    EXPECT_EQ(number("select count(*) from T_Project"), rows);
+
+    // One exhibition alone keeps it; without any use it goes.
+    conn().exec("delete from Custom where CustCode=9003");
+    deleteRow("默认项目组南区");
+    EXPECT_TRUE(ports.lastText().startsWith("项目组“默认项目组南区”还在使用，不能删除：展会 1 个"))
+        << ports.lastText().toStdString();
+    conn().exec("delete from T_Exhibition where ProjectName='默认项目组南区'");
+    ports.shown.clear();
+    deleteRow("默认项目组南区");
+    ASSERT_EQ(ports.shown.size(), 1u); // the question only
+    EXPECT_EQ(number("select count(*) from T_Project"), rows - 1);
+    EXPECT_EQ(modelNames(kPage), names("select F_Name from T_Project order by F_ID"));
+}
+
+TEST_P(ProjectGroups, NamesAreUniqueWithoutRegardToBlanksOrCase)
+{
+    const struct
+    {
+        const char* what;
+        const char* row; // the row renamed; null: a new row
+        const char* typed;
+        const char* refusal; // null: stored
+    } cases[] = {
+        {"new, with blanks", nullptr, " 默认项目组 ", "已经有项目组“默认项目组”，请换一个名称！"},
+        {"new, other case", nullptr, "EXPO", "已经有项目组“Expo”，请换一个名称！"},
+        {"renamed onto another", "Expo", "默认项目组南区",
+         "已经有项目组“默认项目组南区”，请换一个名称！"},
+        {"its own name in another case", "Expo", "EXPO", nullptr},
+        {"new and distinct", nullptr, "会展三部", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ports.shown.clear();
+        const qint64 rows = number("select count(*) from T_Project");
+        int row = c.row ? rowOf(QString::fromUtf8(c.row)) : -1;
+        if (!c.row) {
+            w->findChild<QAction*>("T_Add")->trigger();
+            row = w->model(kPage)->rowCount() - 1;
+        }
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(type(kPage, row, QString::fromUtf8(c.typed)), c.refusal == nullptr);
+        if (c.refusal) {
+            ASSERT_EQ(ports.shown.size(), 1u);
+            EXPECT_EQ(ports.shown[0].text, QString::fromUtf8(c.refusal));
+            EXPECT_EQ(ports.shown[0].icon, QMessageBox::NoIcon);
+            if (c.row)
+                EXPECT_EQ(rowOf(QString::fromUtf8(c.row)), row); // the cell keeps its name
+            w->model(kPage)->dropNewRow();
+        } else {
+            EXPECT_TRUE(ports.shown.empty()) << ports.lastText().toStdString();
+        }
+        EXPECT_EQ(number("select count(*) from T_Project"), rows + (c.row || c.refusal ? 0 : 1));
+    }
+    EXPECT_EQ(names("select F_Name from T_Project order by F_ID"),
+              (QStringList{"默认项目组", "默认项目组南区", "EXPO", "会展三部"}));
+}
+
 CRM_ON_BOTH_ENGINES(CodeTables);
 CRM_ON_BOTH_ENGINES(CodePicker);
 CRM_ON_BOTH_ENGINES(BaseCodes);
+CRM_ON_BOTH_ENGINES(ProjectGroups);
 
 } // namespace
