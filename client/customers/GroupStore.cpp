@@ -26,10 +26,17 @@ QString unencodable(const QString& text)
 }
 
 // The rows of groups below the code: its children and their children.
-QString belowCondition(const QString& code)
+QString belowCondition(const QString& code, const QString& column = QStringLiteral("Code"))
 {
-    return QStringLiteral("substr(Code,1,%1)=%2 and length(Code)>%1")
-        .arg(QString::number(code.size()), sql::q(code));
+    return QStringLiteral("substr(%3,1,%1)=%2 and length(%3)>%1")
+        .arg(QString::number(code.size()), sql::q(code), column);
+}
+
+// The customers filed in the group or below it.
+QString customersCondition(const QString& code)
+{
+    return QStringLiteral("(Category=%1 or (%2))")
+        .arg(sql::q(code), belowCondition(code, QStringLiteral("Category")));
 }
 
 int limitDays(const QString& text)
@@ -103,6 +110,34 @@ QString addGroup(db::Connection& conn, const GroupValues& v, const QString& sele
     return {};
 }
 
+QString moveRefusal(db::Connection& conn, const GroupValues& v)
+{
+    const QString code = v.code.trimmed();
+    const QString project = v.project.trimmed();
+    const QVariant old = conn.scalar(
+        QStringLiteral("select F_Project from category where Code=%1").arg(sql::q(code)));
+    if (old.isNull())
+        return QStringLiteral("客户分组") + code + QStringLiteral("已不存在，保存失败！");
+    if (old.toString().trimmed() != project && code.size() > 2 &&
+        !exists(conn, QStringLiteral("select Code from category where Code=%1 and F_Project=%2")
+                          .arg(sql::q(code.chopped(2)), sql::q(project))))
+        return QStringLiteral("请先把上级分组") + code.chopped(2) + QStringLiteral("移到项目组") +
+               project + QStringLiteral("！");
+    return {};
+}
+
+GroupMove groupMove(db::Connection& conn, const QString& rawCode)
+{
+    const QString code = rawCode.trimmed();
+    return {
+        conn.scalar(
+                QStringLiteral("select count(*) from category where %1").arg(belowCondition(code)))
+            .toInt(),
+        conn.scalar(QStringLiteral("select count(*) from Custom where %1")
+                        .arg(customersCondition(code)))
+            .toInt()};
+}
+
 QString updateGroup(db::Connection& conn, const GroupValues& v)
 {
     if (QString refused = checkGroupValues(v); !refused.isEmpty())
@@ -111,23 +146,24 @@ QString updateGroup(db::Connection& conn, const GroupValues& v)
     const QString project = v.project.trimmed();
     db::Transaction t(conn);
     takeTurn(conn, "category");
-    const QVariant old = conn.scalar(
-        QStringLiteral("select F_Project from category where Code=%1").arg(sql::q(code)));
-    if (old.isNull())
-        return QStringLiteral("客户分组") + code + QStringLiteral("已不存在，保存失败！");
-    const bool moved = old.toString().trimmed() != project;
-    if (moved && code.size() > 2 &&
-        !exists(conn, QStringLiteral("select Code from category where Code=%1 and F_Project=%2")
-                          .arg(sql::q(code.chopped(2)), sql::q(project))))
-        return QStringLiteral("请先把上级分组") + code.chopped(2) + QStringLiteral("移到项目组") +
-               project + QStringLiteral("！");
+    if (QString refused = moveRefusal(conn, v); !refused.isEmpty())
+        return refused;
+    const bool moved =
+        conn.scalar(
+                QStringLiteral("select F_Project from category where Code=%1").arg(sql::q(code)))
+            .toString()
+            .trimmed() != project;
     conn.exec(QStringLiteral("update category set Name=%1, F_Limitday=%2, F_Project=%3 "
                              "where Code=%4")
                   .arg(sql::q(v.name.trimmed()), sql::num(qint64(limitDays(v.limitDay))),
                        sql::q(project), sql::q(code)));
-    if (moved)
+    if (moved) {
         conn.exec(QStringLiteral("update category set F_Project=%1 where %2")
                       .arg(sql::q(project), belowCondition(code)));
+        // A customer's project group is its group's: left behind, it could not be saved again.
+        conn.exec(QStringLiteral("update Custom set F_Project=%1 where %2")
+                      .arg(sql::q(project), customersCondition(code)));
+    }
     t.commit();
     return {};
 }

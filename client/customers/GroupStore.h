@@ -26,8 +26,21 @@ QString checkGroupValues(const GroupValues& values);
 // node): a child group is added only under its parent, selected.
 QString addGroup(db::Connection& conn, const GroupValues& values, const QString& selectedCode);
 
+// Why the group cannot move to the project group of values (its parent group stays in another
+// one); empty when it can, or when it does not move.
+QString moveRefusal(db::Connection& conn, const GroupValues& values);
+
+// What a move of the group to another project group takes along.
+struct GroupMove
+{
+    int childGroups = 0;
+    int customers = 0; // of the group and its child groups, the recycle bin's included
+};
+GroupMove groupMove(db::Connection& conn, const QString& code);
+
 // Writes name, project and contact cycle of the group with the code. Moving it to another
-// project moves its child groups with it.
+// project moves its child groups and the customers of all of them with it, so that each
+// customer's project group stays that of its group.
 QString updateGroup(db::Connection& conn, const GroupValues& values);
 
 enum class DeleteOutcome { Deleted, NotFound, HasChildren, HasCustomers };

@@ -131,6 +131,19 @@ QTreeWidgetItem* addGroupNode(QTreeWidgetItem* parent, const GroupEntry& group,
     return item;
 }
 
+void holdRootsOpen(QTreeWidget& tree)
+{
+    const char* const held = "crmRootsHeldOpen";
+    if (tree.property(held).toBool())
+        return;
+    tree.setProperty(held, true);
+    tree.setRootIsDecorated(false);
+    QObject::connect(&tree, &QTreeWidget::itemCollapsed, &tree, [&tree](QTreeWidgetItem* item) {
+        if (item && !item->parent())
+            tree.expandItem(item);
+    });
+}
+
 GroupNodeInfo groupNodeInfo(const QTreeWidgetItem* item)
 {
     GroupNodeInfo info;

@@ -63,6 +63,10 @@ struct GroupNodeInfo
 // code + "-" + name. The first project node is expanded.
 void fillGroupTree(QTreeWidget& tree, const std::vector<ProjectEntry>& projects);
 GroupNodeInfo groupNodeInfo(const QTreeWidgetItem* node);
+// Keeps the tree's top-level nodes expanded: a double click on a root (which windows answer
+// with a command of their own) or a key press would otherwise fold the whole tree away. Their
+// expand markers are hidden. Calling it again on the same tree does nothing.
+void holdRootsOpen(QTreeWidget& tree);
 // A group node under parent (a project node or a group node), as the filler makes them.
 QTreeWidgetItem* addGroupNode(QTreeWidgetItem* parent, const GroupEntry& group,
                               const QString& project);

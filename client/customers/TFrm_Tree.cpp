@@ -142,6 +142,8 @@ void TFrm_Tree::buildTree()
     const GroupTreeScope scope{m_projectFilter, m_session.isSuperAdmin(),
                                m_session.operableCategories};
     fillGroupTree(*m_tree, loadGroupTree(m_conn, scope));
+    // A double click on the root runs 编辑 or 选定 (which refuse it); it must not fold the tree.
+    holdRootsOpen(*m_tree);
 }
 
 void TFrm_Tree::message(const QString& text)
@@ -275,6 +277,8 @@ void TFrm_Tree::save()
     const groups::GroupValues values{m_code->text(), m_name->text(), m_project->currentText(),
                                      m_limit->text()};
     const GroupNodeInfo selected = groupNodeInfo(m_tree->currentItem());
+    if (m_mode == Mode::Editing && !confirmMove(values, selected))
+        return;
     QString refused;
     try {
         refused = m_mode == Mode::Adding ? groups::addGroup(m_conn, values, selected.code)
@@ -308,6 +312,35 @@ void TFrm_Tree::save()
     if (node)
         m_tree->setCurrentItem(node);
     nodeSelected(m_tree->currentItem());
+}
+
+bool TFrm_Tree::confirmMove(const groups::GroupValues& values, const GroupNodeInfo& selected)
+{
+    const QString project = values.project.trimmed();
+    if (project.isEmpty() || project == selected.project)
+        return true;
+    QString refused;
+    groups::GroupMove move;
+    try {
+        refused = groups::moveRefusal(m_conn, values);
+        if (refused.isEmpty())
+            move = groups::groupMove(m_conn, values.code);
+    } catch (const std::exception& e) {
+        showError(e, this);
+        return false;
+    }
+    if (!refused.isEmpty()) {
+        message(refused);
+        return false;
+    }
+    QString what = QStringLiteral("客户分组“%1-%2”").arg(selected.code, selected.name);
+    if (move.childGroups > 0)
+        what += QStringLiteral("和它的 %1 个下级分组").arg(move.childGroups);
+    const QString text =
+        QStringLiteral("%1将移到项目组“%2”，其中的 %3 个客户（含回收站中的）也一起移过去。"
+                       "确定要移动吗？")
+            .arg(what, project, QString::number(move.customers));
+    return ui::ShowMsg(text, ui::MsgQuestion, this, QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
 void TFrm_Tree::cancelEdit()

@@ -2,6 +2,7 @@
 
 #include "client/core/Pickers.h"
 #include "client/core/SessionContext.h"
+#include "client/customers/GroupStore.h"
 #include "client/customers/GroupTree.h"
 #include "common/db/Connection.h"
 
@@ -51,6 +52,9 @@ private:
     void nodeSelected(QTreeWidgetItem* node);
     void setEditing(Mode mode);
     void message(const QString& text);
+    // A group that changes its project group takes its child groups and their customers along:
+    // says how many and asks. False when it may not move or the user declined.
+    bool confirmMove(const groups::GroupValues& values, const GroupNodeInfo& selected);
     QTreeWidgetItem* placeNewGroup(const GroupEntry& group, const QString& project);
 
     db::Connection& m_conn;

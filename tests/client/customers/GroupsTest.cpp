@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -233,8 +234,10 @@ TEST_P(Groups, EditingWritesNameAndCycleAndMovesChildGroupsAlong)
     child<QLineEdit>(*w, "E_Name")->setText("  参展商  ");
     child<QLineEdit>(*w, "E_Limitday")->setText("-1");
     child<QComboBox>(*w, "C_Project")->setCurrentText(kOther);
+    ports.answerNext(QMessageBox::Ok);
     click(*w, "Btn_Save");
-    EXPECT_TRUE(ports.shown.empty()) << ports.lastText().toStdString();
+    ASSERT_EQ(ports.shown.size(), 1u); // the question of the move only
+    EXPECT_TRUE(ports.lastText().endsWith("确定要移动吗？")) << ports.lastText().toStdString();
     EXPECT_EQ(conn().scalar("select Name from category where Code='01'").toString(), "参展商");
     EXPECT_EQ(conn().scalar("select F_Limitday from category where Code='01'").toInt(), -1);
     EXPECT_EQ(count("select count(*) from category where F_Project=" + sql::q(kOther)), 4);
@@ -252,6 +255,90 @@ TEST_P(Groups, EditingWritesNameAndCycleAndMovesChildGroupsAlong)
     click(*w, "Btn_Cancel");
     EXPECT_EQ(w->mode(), TFrm_Tree::Mode::Browse);
     EXPECT_EQ(child<QComboBox>(*w, "C_Project")->currentText(), kProject);
+}
+
+TEST_P(Groups, MovingAGroupTakesItsCustomersAlongAfterSayingHowMany)
+{
+    addGroupRow("010101", "华东");
+    conn().exec(QStringLiteral("insert into Custom (CustCode, Company, Category, F_Project, Trash) "
+                               "values (9001, '甲', '01', %1, 0), (9002, '乙', '0101', %1, 0), "
+                               "(9003, '丙', '010101', %1, 0), (9004, '丁', '0102', %1, 1), "
+                               "(9005, '戊', '02', %1, 0)")
+                    .arg(sql::q(kProject)));
+    const auto customersIn = [this](const QString& project) {
+        return count("select count(*) from Custom where F_Project=" + sql::q(project));
+    };
+    auto w = open();
+    ASSERT_TRUE(select(*w, "01-展商客户"));
+    click(*w, "Btn_Edit");
+    child<QComboBox>(*w, "C_Project")->setCurrentText(kOther);
+
+    // Declined: nothing moves and the window is still editing.
+    ports.answerNext(QMessageBox::Cancel);
+    click(*w, "Btn_Save");
+    ASSERT_EQ(ports.shown.size(), 1u);
+    EXPECT_EQ(ports.lastText(), "客户分组“01-展商客户”和它的 3 个下级分组将移到项目组“展览二部”，"
+                                "其中的 4 个客户（含回收站中的）也一起移过去。确定要移动吗？");
+    EXPECT_EQ(ports.shown.back().defaultButton, QMessageBox::Cancel);
+    EXPECT_EQ(w->mode(), TFrm_Tree::Mode::Editing);
+    EXPECT_EQ(customersIn(kOther), 0);
+    EXPECT_EQ(count("select count(*) from category where F_Project=" + sql::q(kOther)), 0);
+
+    ports.answerNext(QMessageBox::Ok);
+    click(*w, "Btn_Save");
+    EXPECT_EQ(w->mode(), TFrm_Tree::Mode::Browse);
+    EXPECT_EQ(customersIn(kOther), 4);
+    EXPECT_EQ(conn().scalar("select F_Project from Custom where CustCode=9005").toString(),
+              kProject);
+    // Each customer is in the project group of its group again, so it saves unchanged.
+    EXPECT_EQ(count("select count(*) from Custom c join category g on g.Code=c.Category "
+                    "where c.F_Project<>g.F_Project"),
+              0);
+
+    // Saving without a move asks nothing.
+    ports.shown.clear();
+    ASSERT_TRUE(select(*w, "01-展商客户"));
+    click(*w, "Btn_Edit");
+    child<QLineEdit>(*w, "E_Name")->setText("参展商");
+    click(*w, "Btn_Save");
+    EXPECT_TRUE(ports.shown.empty()) << ports.lastText().toStdString();
+
+    // The groups and their customers move together or not at all.
+    conn().exec("alter table Custom rename to Custom_away");
+    EXPECT_THROW(groups::updateGroup(conn(), {"01", "参展商", kProject, "0"}), std::exception);
+    conn().exec("alter table Custom_away rename to Custom");
+    EXPECT_EQ(count("select count(*) from category where F_Project=" + sql::q(kOther)), 4);
+    EXPECT_EQ(customersIn(kOther), 4);
+}
+
+TEST_P(Groups, ADoubleClickOnTheRootKeepsTheTreeOpen)
+{
+    for (const bool picking : {false, true}) {
+        SCOPED_TRACE(picking ? "picking" : "managing");
+        auto w = open();
+        w->setPicking(picking);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        auto* tree = child<QTreeWidget>(*w, "TreeView1");
+        // As a mouse does it: a click, then the second press that makes it a double click.
+        const auto doubleClick = [tree](QTreeWidgetItem* item) {
+            const QPoint at = tree->visualItemRect(item).center();
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+        };
+        QTreeWidgetItem* root = tree->topLevelItem(0);
+        doubleClick(root);
+        EXPECT_TRUE(root->isExpanded());
+        EXPECT_FALSE(tree->visualItemRect(root->child(0)).isEmpty()); // the projects still show
+        EXPECT_EQ(ports.lastText(), "请选定一个客户分组节点！"); // the double click's command ran
+        tree->setCurrentItem(root);
+        QTest::keyClick(tree, Qt::Key_Left);
+        EXPECT_TRUE(root->isExpanded());
+        // A project node still folds.
+        QTreeWidgetItem* project = root->child(0);
+        doubleClick(project);
+        EXPECT_FALSE(project->isExpanded());
+    }
 }
 
 TEST_P(Groups, TreeNestsByCodeWithinTheUsersScope)
