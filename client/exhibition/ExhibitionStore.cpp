@@ -6,6 +6,9 @@
 
 #include <QSqlQuery>
 
+#include <utility>
+#include <vector>
+
 namespace crm::client::exhibition {
 
 namespace {
@@ -23,6 +26,27 @@ QString storedName(db::Connection& conn, qint64 id, bool* found)
 QString exhibitionGone()
 {
     return QStringLiteral("该展会已被删除，请刷新列表后再操作");
+}
+
+// The customers' wanted exhibitions are a memo of names, not a reference: the rows that may hold
+// the old name are read and each is rewritten line by line.
+void renameInCustomers(db::Connection& conn, const QString& oldName, const QString& newName)
+{
+    std::vector<std::pair<qint64, QString>> changed;
+    {
+        QSqlQuery q = conn.query(QStringLiteral("select CustID, F_ExhibitName from Custom where "
+                                                "F_ExhibitName like %1")
+                                     .arg(sql::likeContainsEscaped(oldName)));
+        while (q.next()) {
+            const QString text = q.value(1).toString();
+            const QString renamed = renameInNameList(text, oldName, newName);
+            if (renamed != text)
+                changed.emplace_back(q.value(0).toLongLong(), renamed);
+        }
+    }
+    for (const auto& [id, text] : changed)
+        conn.exec(QStringLiteral("update Custom set F_ExhibitName=%1 where CustID=%2")
+                      .arg(conn.literal(text), sql::num(id)));
 }
 
 } // namespace
@@ -50,6 +74,37 @@ bool nameTaken(db::Connection& conn, const QString& name, qint64 id)
                                       "ExhibitionName=%1 and F_ID<>%2")
                            .arg(conn.literal(name), sql::num(id)))
                .toInt() > 0;
+}
+
+QString renameInNameList(const QString& text, const QString& oldName, const QString& newName)
+{
+    const QString wanted = oldName.trimmed();
+    if (wanted.isEmpty())
+        return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != QLatin1Char('\n') &&
+               text[end] != QLatin1Char('\r'))
+            ++end;
+        const QStringView line = QStringView(text).mid(start, end - start);
+        const QStringView name = line.trimmed();
+        if (!name.isEmpty() && name.compare(wanted, Qt::CaseInsensitive) == 0) {
+            const qsizetype lead = name.data() - line.data();
+            out += line.left(lead);
+            out += newName.trimmed();
+            out += line.mid(lead + name.size());
+        } else {
+            out += line;
+        }
+        if (end >= text.size())
+            break;
+        out += text[end]; // the line break as it was: "\r\n", "\n" or "\r"
+        start = end + 1;
+    }
+    return out;
 }
 
 int referenceCount(db::Connection& conn, const QString& name)
@@ -84,10 +139,12 @@ qint64 saveExhibition(db::Connection& conn, qint64 id, const QVariantMap& column
             throw ExhibitionError(exhibitionGone());
         db::updateRows(conn, table, {QStringLiteral("F_ID"), id}, columns);
         // Compared exactly: a change of letter case is carried to the records too.
-        if (old != name)
+        if (old != name) {
             for (const QString& referring : referringTables())
                 db::updateRows(conn, referring, {QStringLiteral("F_ExhibitName"), old},
                                {{QStringLiteral("F_ExhibitName"), name}});
+            renameInCustomers(conn, old, name);
+        }
         t.commit();
         return id;
     } catch (const db::DbError&) {

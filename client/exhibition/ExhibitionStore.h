@@ -39,10 +39,16 @@ bool nameTaken(db::Connection& conn, const QString& name, qint64 id = 0);
 // Adds (id 0) or updates the exhibition in one transaction and returns its F_ID. columns are
 // the T_Exhibition columns as the window's bindings give them, ExhibitionName among them (the
 // managers are user names joined by "，"). A new one gets the code of its key, zero-padded so
-// that the codes sort in the order added. A renamed one takes the records naming it along. A
+// that the codes sort in the order added. A renamed one takes the records naming it and the
+// customers' wanted exhibitions along, in the same transaction. A
 // name taken, also by a writer that got in first, is refused with duplicateNameMessage(); an
 // exhibition deleted meanwhile is refused too.
 qint64 saveExhibition(db::Connection& conn, qint64 id, const QVariantMap& columns);
+
+// A customer's wanted exhibitions (Custom.F_ExhibitName): names one per line. Every line that is
+// the old name (blanks around it and letter case aside) becomes the new one, keeping its blanks
+// and line breaks; a line holding the old name inside a longer one is another exhibition's.
+QString renameInNameList(const QString& text, const QString& oldName, const QString& newName);
 
 // The number of records naming the exhibition.
 int referenceCount(db::Connection& conn, const QString& name);

@@ -285,9 +285,10 @@ void TFrm_Exhibition::setMode(Mode mode)
     m_save->setEnabled(!browsing);
     m_cancel->setEnabled(!browsing);
     if (!m_picking) {
-        m_add->setEnabled(mode != Mode::Adding);
+        // While a row is being edited, 新增 would clear the panel under the edit and deleting
+        // the row would leave the edit nowhere: both wait for 保存 or 取消.
+        m_add->setEnabled(browsing);
         m_edit->setEnabled(mode != Mode::Editing);
-        // The row in the panel is being edited: deleting it now would leave the edit nowhere.
         m_del->setEnabled(mode != Mode::Editing);
     }
     if (browsing && !m_managerList->isHidden())
@@ -303,7 +304,7 @@ void TFrm_Exhibition::message(const QString& text, QWidget* focus)
 
 void TFrm_Exhibition::add()
 {
-    if (m_picking)
+    if (m_picking || m_mode == Mode::Editing)
         return;
     setMode(Mode::Adding);
     clearPanel();

@@ -171,10 +171,14 @@ TEST_P(Exhibitions, SavingChecksNameDuplicatesAndCategoryInOrder)
     w->grid()->dataset()->locate("ExhibitionName", "秋季展");
     press(*w, "T_Edit");
     EXPECT_EQ(w->findChild<QLineEdit*>("Edit_Name")->text(), "秋季展");
-    // The row being edited cannot be deleted meanwhile.
+    // The row being edited cannot be deleted meanwhile, nor the panel cleared for a new one.
     EXPECT_FALSE(w->findChild<QAction*>("T_Del")->isEnabled());
     w->remove();
     EXPECT_TRUE(ports.shown.empty());
+    EXPECT_FALSE(w->findChild<QAction*>("T_Add")->isEnabled());
+    w->add();
+    EXPECT_EQ(w->mode(), TFrm_Exhibition::Mode::Editing);
+    EXPECT_EQ(w->findChild<QLineEdit*>("Edit_Name")->text(), "秋季展");
     w->findChild<QLineEdit*>("Edit_YearMonth")->setText("2025-10");
     press(*w, "T_Save");
     EXPECT_TRUE(ports.shown.empty()) << ports.lastText().toStdString();
@@ -221,6 +225,65 @@ TEST_P(Exhibitions, RenamingCarriesTheRecordsAndDeletingRefusesWhileTheyExist)
     EXPECT_EQ(count("select count(*) from T_Exhibition"), 2);
     EXPECT_EQ(names(*w->grid()->dataset()).size(), 2);
     EXPECT_THROW(ex::deleteExhibition(conn(), 999), ex::ExhibitionError);
+}
+
+TEST_P(Exhibitions, RenamingRewritesTheCustomersWantedExhibitionsInTheSameTransaction)
+{
+    conn().exec("insert into T_Exhibit (F_CustCode, F_ExhibitName) values (9001, '秋季展')");
+    conn().exec("insert into Custom (CustCode, Company, F_ExhibitName, Trash) values "
+                "(9001, '甲', '2025春展' || chr(13) || chr(10) || '秋季展', 0), "
+                "(9002, '乙', '秋季展国际', 0), (9003, '丙', '秋季展', 1), (9004, '丁', null, 0)");
+    const auto wanted = [this](int code) {
+        return conn()
+            .scalar(QStringLiteral("select F_ExhibitName from Custom where CustCode=%1").arg(code))
+            .toString();
+    };
+    auto w = window();
+    w->grid()->dataset()->locate("ExhibitionName", "秋季展");
+
+    // A failure on the way leaves the exhibition and its records under the old name.
+    conn().exec("alter table Custom rename to Custom_away");
+    press(*w, "T_Edit");
+    w->findChild<QLineEdit*>("Edit_Name")->setText("2025秋季展");
+    press(*w, "T_Save");
+    ASSERT_FALSE(ports.shown.empty());
+    EXPECT_EQ(w->mode(), TFrm_Exhibition::Mode::Editing);
+    conn().exec("alter table Custom_away rename to Custom");
+    EXPECT_EQ(count("select count(*) from T_Exhibition where ExhibitionName='秋季展'"), 1);
+    EXPECT_EQ(count("select count(*) from T_Exhibit where F_ExhibitName='秋季展'"), 1);
+
+    ports.shown.clear();
+    press(*w, "T_Save");
+    EXPECT_TRUE(ports.shown.empty()) << ports.lastText().toStdString();
+    EXPECT_EQ(count("select count(*) from T_Exhibit where F_ExhibitName='2025秋季展'"), 1);
+    EXPECT_EQ(wanted(9001), "2025春展\r\n2025秋季展");
+    EXPECT_EQ(wanted(9002), "秋季展国际"); // another exhibition's name
+    EXPECT_EQ(wanted(9003), "2025秋季展"); // the recycle bin's customers come back right
+    EXPECT_TRUE(conn().scalar("select F_ExhibitName from Custom where CustCode=9004").isNull());
+}
+
+TEST(ExhibitionNameList, WholeLinesAreRenamedAndEverythingElseKept)
+{
+    const struct
+    {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"秋季展", "新展"},
+        {"春展\r\n秋季展\r\n秋季展国际", "春展\r\n新展\r\n秋季展国际"},
+        {"  秋季展 \n春展\n", "  新展 \n春展\n"},
+        {"秋季展\r春展\r秋季展", "新展\r春展\r新展"},
+        {"国际秋季展\n秋季展2", "国际秋季展\n秋季展2"},
+        {"", ""},
+        {"\n\n", "\n\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ex::renameInNameList(QString::fromUtf8(c.text), "秋季展", "新展"),
+                  QString::fromUtf8(c.expected));
+    }
+    // Names compare as the database compares them: without regard to letter case.
+    EXPECT_EQ(ex::renameInNameList("EXPO\nexpo 2025", "Expo", "Fair"), "Fair\nexpo 2025");
 }
 
 TEST_P(Exhibitions, TwoClientsAddingOneNameAtOnceMakeOneRow)
