@@ -18,11 +18,6 @@ namespace crm::client::customers {
 
 namespace {
 
-// Tables that belong to a customer by F_CustCode (besides Contact and T_Schedule by CustCode).
-const char* const kByFCustCode[] = {"T_Event",     "T_Exhibit",      "T_HuiKan",      "T_Person",
-                                    "T_PersonDtl", "T_Communion",    "T_ExhibitTool", "T_Build",
-                                    "T_Hotel",     "T_OtherConfirm", "T_Finance"};
-
 // Dates and times that the editor sets itself; they never make a conflict.
 bool isStamp(const QString& column)
 {
@@ -206,14 +201,11 @@ EditResult editCustomer(db::Connection& conn, const EditRequest& r)
             return {EditOutcome::CodeTaken, {}};
         const QString from = sql::num(r.code), to = sql::num(r.newCode);
         conn.exec("update Custom set CustCode=" + to + " where CustCode=" + from);
-        for (const char* table : {"Contact", "T_Schedule"})
-            conn.exec(QStringLiteral("update %1 set CustCode=%2 where CustCode=%3")
-                          .arg(QString::fromLatin1(table), to, from));
-        for (const char* table : kByFCustCode)
-            conn.exec(QStringLiteral("update %1 set F_CustCode=%2 where F_CustCode=%3")
-                          .arg(QString::fromLatin1(table), to, from));
-        conn.exec("update T_CltStow set F_CltCode=" + to + " where F_CltCode=" + from);
-        conn.exec("update Custom set FCustCode=" + to + " where FCustCode=" + from);
+        // Every row that refers to the customer follows it, branches and favourites included.
+        for (const Reference& ref : customerCodeReferences())
+            conn.exec(QStringLiteral("update %1 set %2=%3 where %2=%4")
+                          .arg(QString::fromLatin1(ref.table), QString::fromLatin1(ref.column), to,
+                               from));
         code = r.newCode;
     }
 

@@ -4,6 +4,7 @@
 #include "client/core/Names.h"
 #include "client/core/TFrm_Data.h"
 #include "client/core/WindowHost.h"
+#include "client/customers/BranchStore.h"
 #include "client/customers/CustomerStore.h"
 #include "client/customers/RecordStore.h"
 #include "common/SqlText.h"
@@ -149,8 +150,18 @@ void RecordCommands::editCustomer()
             centre->clearViewOnOpen();
         return;
     }
+    // A customer outside the user's scope (another salesman's, listed by a reminder or a
+    // search) is shown, never opened for changing.
+    const db::Dataset& cust = dataset(RecordKind::Customer);
+    const customers::CustomerRef customer{cust.field(QStringLiteral("CustCode")).toLongLong(),
+                                          cust.fieldText(QStringLiteral("Company")),
+                                          cust.fieldText(QStringLiteral("F_User")),
+                                          cust.fieldText(QStringLiteral("F_User1"))};
+    const EditorMode mode = customers::mayEditCustomer(m_host.session(), customer)
+                                ? EditorMode::Edit
+                                : EditorMode::View;
     m_host.showEditor(
-        text(recordKindInfo(RecordKind::Customer).editor), EditorMode::Edit, [centre](QDialog& d) {
+        text(recordKindInfo(RecordKind::Customer).editor), mode, [centre](QDialog& d) {
             auto* editorTabs = dynamic_cast<TabCaptionSink*>(&d);
             if (!centre || !editorTabs)
                 return;

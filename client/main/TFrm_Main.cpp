@@ -581,6 +581,12 @@ void TFrm_Main::reLogin()
         showError(e, this); // the new user's session is registered all the same
     }
     closeChildWindows();
+    // The combined search holds the previous user's criteria: the next user gets a new one.
+    if (m_search) {
+        m_search->close();
+        m_search->deleteLater();
+        m_search = nullptr;
+    }
     // Directly, as a first beat: a new user who is online elsewhere is refused.
     m_heartbeat->switchUser(previous);
 }

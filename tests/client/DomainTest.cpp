@@ -1,6 +1,8 @@
 #include "client/core/Domain.h"
+#include "client/core/RecordKinds.h"
 #include "client/core/SessionContext.h"
 #include "common/SqlText.h"
+#include "database/SchemaDefinition.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QSqlQuery>
@@ -156,6 +158,48 @@ TEST(Domain, OnlyTheSixteenItemNumbersAreCodeKinds)
                   QString::number(item));
     for (const char* item : {"", "0", "17", "x", "1;", "-1"})
         EXPECT_FALSE(codeKindFromItem(item).has_value()) << item;
+}
+
+} // namespace
+
+namespace {
+
+// Every column of the schema that holds a customer's code or an exhibition's name is one the
+// cascades know, and every one they know exists: a new table cannot be forgotten by a code
+// change, a rename or a purge.
+TEST(Domain, TheReferringColumnsAreThoseOfTheSchema)
+{
+    using crm::client::Reference;
+    const auto key = [](const QString& table, const QString& column) {
+        return (table + '.' + column).toLower();
+    };
+    const auto listed = [&](std::initializer_list<std::span<const Reference>> lists) {
+        std::set<QString> out;
+        for (const auto& list : lists)
+            for (const Reference& r : list) {
+                const auto* table = crm::database::findTable(QString::fromLatin1(r.table));
+                EXPECT_TRUE(table && table->column(QString::fromLatin1(r.column)))
+                    << r.table << "." << r.column;
+                out.insert(key(QString::fromLatin1(r.table), QString::fromLatin1(r.column)));
+            }
+        return out;
+    };
+    const std::set<QString> customer = listed({crm::client::customerCodeReferences()});
+    const std::set<QString> exhibition =
+        listed({crm::client::exhibitionNameReferences(), crm::client::exhibitionNamesAsText()});
+
+    const QStringList customerColumns{"CustCode", "F_CustCode", "FCustCode", "F_CltCode"};
+    const QStringList exhibitionColumns{"F_ExhibitName", "ExhibitionName", "F_Exhibition"};
+    for (const auto& table : crm::database::schemaTables())
+        for (const auto& column : table.columns) {
+            const QString k = key(table.name, column.name);
+            if (customerColumns.contains(column.name, Qt::CaseInsensitive) &&
+                k != key("Custom", "CustCode"))
+                EXPECT_TRUE(customer.count(k)) << k.toStdString();
+            if (exhibitionColumns.contains(column.name, Qt::CaseInsensitive) &&
+                k != key("T_Exhibition", "ExhibitionName"))
+                EXPECT_TRUE(exhibition.count(k)) << k.toStdString();
+        }
 }
 
 } // namespace

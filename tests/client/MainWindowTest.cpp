@@ -1,5 +1,6 @@
 #include "client/app/Registration.h"
 #include "client/core/BuildInfo.h"
+#include "client/core/ChangeNotices.h"
 #include "client/core/RecordKinds.h"
 #include "client/core/TFrm_Data.h"
 #include "client/core/TFrm_Login.h"
@@ -19,6 +20,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -119,6 +121,16 @@ TEST_P(MainWindow, ReLoginEndsThePreviousSessionAndRegistersTheNewUser)
     child->setAttribute(Qt::WA_DeleteOnClose);
     child->show();
     ASSERT_EQ(checkFromElsewhere("Admin"), 2);
+    // The combined search, with the previous user's criteria in it.
+    main->windows().setChild("TFrm_Custom", [](WindowHost&) { return new QWidget; });
+    main->windows().setModal("TFrm_S_Cust", [](WindowHost&, const QVariant&) {
+        auto* search = new QDialog;
+        search->setObjectName("search");
+        return search;
+    });
+    main->action("SearchCust")->trigger();
+    QPointer<QDialog> search = main->findChild<QDialog*>("search");
+    ASSERT_TRUE(search);
 
     ports.onNextDialog([](QDialog& d) {
         auto* users = d.findChild<QComboBox*>("C_UserName");
@@ -139,9 +151,21 @@ TEST_P(MainWindow, ReLoginEndsThePreviousSessionAndRegistersTheNewUser)
     EXPECT_EQ(project->currentText(), "默认项目组");
     EXPECT_FALSE(project->isEnabled());
     EXPECT_TRUE(main->mdiArea().subWindowList().isEmpty());
+    EXPECT_FALSE(search); // the next user's search starts empty
     EXPECT_EQ(checkFromElsewhere("李四"), 2);
     EXPECT_EQ(checkFromElsewhere("Admin"), 1); // free again
     EXPECT_TRUE(main->heartbeatTimer().isActive());
+}
+
+TEST_P(MainWindow, AProjectGroupAddedElsewhereIsOfferedAtOnce)
+{
+    main->show();
+    auto* project = main->findChild<QComboBox*>("C_Project");
+    const QString inUse = project->currentText();
+    conn().exec("insert into T_Project (F_Name) values ('新项目组')");
+    announceLookup(conn(), LookupList::ProjectGroups);
+    EXPECT_GE(project->findText("新项目组"), 0);
+    EXPECT_EQ(project->currentText(), inUse);
 }
 
 TEST_P(MainWindow, CancelledReLoginChangesNothing)

@@ -66,6 +66,9 @@ protected:
         conn().exec("insert into T_Daily (Subject) values ('备忘')");
         open();
         ASSERT_NE(centre(), nullptr);
+        // Admin as a login leaves it: every right.
+        main->session().roleName = "超级管理员";
+        main->session().rights.fill(true);
         dataset("Qry_Daily").setSql("select * from T_Daily");
         dataset("Qry_Daily").open();
         dataset("Qry_Contact").open(); // the centre opens it with its own statement
@@ -219,8 +222,9 @@ TEST_P(RecordCommand, DeletingAsksThenRemovesTheCurrentRow)
     EXPECT_EQ(ports.lastText(), "你确定要删除该日记记录吗？");
     EXPECT_EQ(rows("T_Daily"), 0);
     EXPECT_TRUE(dataset("Qry_Contact").isEmpty());
-    // Nothing else is refreshed: the tab keeps its count until another customer is current.
-    EXPECT_EQ(centre()->captions.value("Tab_Contact"), "联系人[1]");
+    // The tabs follow the deletes.
+    EXPECT_EQ(centre()->captions.value("Tab_Contact"), "联系人");
+    EXPECT_EQ(centre()->captions.value("Tab_Exhibit"), "参 展");
 }
 
 TEST_P(RecordCommand, DeletingFromEmptyOrClosedLists)
@@ -290,6 +294,26 @@ TEST_P(RecordCommand, CustomerCommandsActOnlyInTheCentre)
     trigger("DelCust");
     EXPECT_EQ(shown(), "警示信息: 没有记录可以删除！");
     EXPECT_EQ(opened(), "");
+}
+
+TEST_P(RecordCommand, ACustomerOutsideTheUsersScopeOpensForViewingOnly)
+{
+    main->showCentre();
+    conn().exec("update Custom set F_User='张三' where CustCode=1");
+    conn().exec("update Custom set F_User='李四' where CustCode=2");
+    cust().requery();
+    // A salesman who may edit his own customers and sees no others.
+    SessionContext& session = main->session();
+    session.userName = "张三";
+    session.roleName = "普通用户";
+    session.permit = 1;
+    session.rights.fill(false);
+    session.rights[size_t(rightNumber(Right::EditCustomers))] = true;
+    trigger("EditCust");
+    EXPECT_EQ(opened(), "TFrm_AddCust edit");
+    cust().next(); // 李四's customer, listed by a reminder of 张三's
+    trigger("EditCust");
+    EXPECT_EQ(opened(), "TFrm_AddCust view");
 }
 
 TEST_P(RecordCommand, BatchApprovalUpdatesExactlyTheSelectedCustomers)

@@ -1,4 +1,5 @@
 #include "client/customers/CustomerStore.h"
+#include "client/core/RecordKinds.h"
 #include "client/customers/CustomerBindings.h"
 #include "common/SqlText.h"
 #include "tests/support/TestDatabase.h"
@@ -367,6 +368,24 @@ TEST_P(CustomerStore, RenameAndCodeChangeCarryTheirReferences)
     EXPECT_EQ(count("select count(*) from Contact where CustCode=50"), 1);
     EXPECT_EQ(cs::editCustomer(conn(), {77, 78, loaded(50), loaded(50), {}, "Admin", kNow}).outcome,
               cs::EditOutcome::Gone);
+}
+
+TEST_P(CustomerStore, ACodeChangeMovesARowOfEveryReferringTable)
+{
+    const qint64 code = add(values("甲公司"), "张三");
+    for (const crm::client::Reference& r : crm::client::customerCodeReferences())
+        conn().exec(
+            QStringLiteral("insert into %1 (%2) values (%3)")
+                .arg(QString::fromLatin1(r.table), QString::fromLatin1(r.column), sql::num(code)));
+    EXPECT_EQ(
+        cs::editCustomer(conn(), {code, 90, loaded(code), loaded(code), {}, "Admin", kNow}).outcome,
+        cs::EditOutcome::Saved);
+    for (const crm::client::Reference& r : crm::client::customerCodeReferences()) {
+        const QString where = QStringLiteral("select count(*) from %1 where %2=")
+                                  .arg(QString::fromLatin1(r.table), QString::fromLatin1(r.column));
+        EXPECT_EQ(count(where + sql::num(code)), 0) << r.table << "." << r.column;
+        EXPECT_GE(count(where + "90"), 1) << r.table << "." << r.column;
+    }
 }
 
 TEST_P(CustomerStore, TextsAreStoredVerbatim)
