@@ -1,5 +1,6 @@
 #include "client/centre/CodeStore.h"
 
+#include "client/core/ChangeNotices.h"
 #include "common/Gbk.h"
 #include "common/SqlText.h"
 #include "common/db/DbError.h"
@@ -163,6 +164,7 @@ qint64 saveCode(db::Connection& conn, const CodeValues& v)
         conn.exec(QStringLiteral("update T_Code set F_Name=%1,F_Name1=%2 where F_Code=%3")
                       .arg(text(conn, name), text(conn, attribute), sql::num(code)));
     }
+    announceLookup(conn, LookupList::Codes);
     t.commit();
     return code;
 }
@@ -171,6 +173,7 @@ void deleteCode(db::Connection& conn, qint64 code)
 {
     db::Transaction t(conn);
     conn.exec(QStringLiteral("delete from T_Code where F_Code=") + sql::num(code));
+    announceLookup(conn, LookupList::Codes);
     t.commit();
 }
 
@@ -227,6 +230,8 @@ qint64 addBaseCode(db::Connection& conn, const BaseCodeTable& table, const QStri
     const qint64 id = conn.insert(QStringLiteral("insert into %1 (%2) values (%3)")
                                       .arg(table.table, table.column, text(conn, name.trimmed())),
                                   table.key);
+    if (isProjectTable(table))
+        announceLookup(conn, LookupList::ProjectGroups);
     t.commit();
     return id;
 }
@@ -249,11 +254,16 @@ void renameBaseCode(db::Connection& conn, const BaseCodeTable& table, qint64 id,
                   .arg(table.table, table.column, text(conn, renamed), table.key, sql::num(id)));
     // Everything names its project group by the name: customers, groups, users, exhibitions
     // and product categories go along, or the customers' group checks would fail.
-    if (project && old != renamed)
+    if (project && old != renamed) {
         for (const ProjectGroupUse& use : kProjectGroupUses)
             conn.exec(QStringLiteral("update %1 set %2=%3 where %4")
                           .arg(QLatin1String(use.table), QLatin1String(use.column),
                                text(conn, renamed), namingCondition(conn, use, old)));
+        for (const LookupList list :
+             {LookupList::ProjectGroups, LookupList::CustomerGroups, LookupList::Users,
+              LookupList::Exhibitions, LookupList::Codes})
+            announceLookup(conn, list);
+    }
     t.commit();
 }
 
@@ -277,6 +287,8 @@ void deleteBaseCode(db::Connection& conn, const BaseCodeTable& table, qint64 id)
     }
     conn.exec(
         QStringLiteral("delete from %1 where %2=%3").arg(table.table, table.key, sql::num(id)));
+    if (isProjectTable(table))
+        announceLookup(conn, LookupList::ProjectGroups);
     t.commit();
 }
 

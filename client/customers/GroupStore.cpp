@@ -1,5 +1,6 @@
 #include "client/customers/GroupStore.h"
 
+#include "client/core/ChangeNotices.h"
 #include "client/customers/GroupTree.h"
 #include "common/Gbk.h"
 #include "common/SqlText.h"
@@ -106,6 +107,7 @@ QString addGroup(db::Connection& conn, const GroupValues& v, const QString& sele
                              "values (%1, %2, %3, %4)")
                   .arg(sql::q(code), sql::q(v.name.trimmed()),
                        sql::num(qint64(limitDays(v.limitDay))), sql::q(project)));
+    announceLookup(conn, LookupList::CustomerGroups);
     t.commit();
     return {};
 }
@@ -164,6 +166,7 @@ QString updateGroup(db::Connection& conn, const GroupValues& v)
         conn.exec(QStringLiteral("update Custom set F_Project=%1 where %2")
                       .arg(sql::q(project), customersCondition(code)));
     }
+    announceLookup(conn, LookupList::CustomerGroups);
     t.commit();
     return {};
 }
@@ -185,6 +188,7 @@ DeleteOutcome deleteGroup(db::Connection& conn, const QString& rawCode)
     const int deleted =
         conn.query(QStringLiteral("delete from category where Code=%1").arg(sql::q(code)))
             .numRowsAffected();
+    announceLookup(conn, LookupList::CustomerGroups);
     t.commit();
     return deleted > 0 ? DeleteOutcome::Deleted : DeleteOutcome::NotFound;
 }

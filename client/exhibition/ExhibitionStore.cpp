@@ -1,5 +1,6 @@
 #include "client/exhibition/ExhibitionStore.h"
 
+#include "client/core/ChangeNotices.h"
 #include "common/SqlText.h"
 #include "common/db/DbError.h"
 #include "common/db/RowWriter.h"
@@ -130,6 +131,7 @@ qint64 saveExhibition(db::Connection& conn, qint64 id, const QVariantMap& column
             db::updateRows(conn, table, {QStringLiteral("F_ID"), added},
                            {{QStringLiteral("ExhibitionCode"),
                              QStringLiteral("%1").arg(added, 6, 10, QLatin1Char('0'))}});
+            announceLookup(conn, LookupList::Exhibitions);
             t.commit();
             return added;
         }
@@ -145,6 +147,7 @@ qint64 saveExhibition(db::Connection& conn, qint64 id, const QVariantMap& column
                                {{QStringLiteral("F_ExhibitName"), name}});
             renameInCustomers(conn, old, name);
         }
+        announceLookup(conn, LookupList::Exhibitions);
         t.commit();
         return id;
     } catch (const db::DbError&) {
@@ -167,6 +170,7 @@ void deleteExhibition(db::Connection& conn, qint64 id)
         throw ExhibitionError(QStringLiteral("展会“%1”已有 %2 条服务记录或图片，不能删除")
                                   .arg(name, QString::number(n)));
     conn.exec(QStringLiteral("delete from T_Exhibition where F_ID=%1").arg(sql::num(id)));
+    announceLookup(conn, LookupList::Exhibitions);
     t.commit();
 }
 

@@ -4,6 +4,7 @@
 #include "client/centre/TCodeEditorFrm.h"
 #include "client/centre/TFrm_Other.h"
 #include "client/centre/TFrm_PickCode.h"
+#include "client/core/ChangeNotices.h"
 #include "client/core/TFrm_Data.h"
 #include "client/main/TFrm_Main.h"
 #include "common/SqlText.h"
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTabWidget>
 
@@ -649,8 +651,17 @@ TEST_P(ProjectGroups, ARenameCarriesEveryCopyOfTheNameInOneTransaction)
     const QStringList before = copies("默认项目组");
     ASSERT_EQ(before, (QStringList{"2", "5", "1", "1", "4"}));
     const QStringList neighbour = copies("默认项目组南区");
+    QSignalSpy told(&ChangeNotices::instance(), &ChangeNotices::lookupChanged);
+    const auto toldProjectGroups = [&told] {
+        int n = 0;
+        for (const QList<QVariant>& signal : told)
+            n += signal.at(0).value<LookupList>() == LookupList::ProjectGroups;
+        told.clear();
+        return n;
+    };
 
     EXPECT_TRUE(type(kPage, rowOf("默认项目组"), " 会展一部 "));
+    EXPECT_EQ(toldProjectGroups(), 1); // the main window's project list follows
     EXPECT_TRUE(ports.shown.empty()) << ports.lastText().toStdString();
     EXPECT_EQ(copies("会展一部"), before);
     EXPECT_EQ(copies("默认项目组"), (QStringList{"0", "0", "0", "0", "0"}));
@@ -670,6 +681,7 @@ TEST_P(ProjectGroups, ARenameCarriesEveryCopyOfTheNameInOneTransaction)
     ASSERT_EQ(ports.shown.size(), 1u);
     EXPECT_EQ(ports.shown[0].icon, QMessageBox::Critical);
     conn().exec("alter table T_Exhibition_away rename to T_Exhibition");
+    EXPECT_EQ(toldProjectGroups(), 0);
     EXPECT_EQ(copies("会展一部"), before);
     EXPECT_EQ(number("select count(*) from T_Project where F_Name='会展二部'"), 0);
     EXPECT_EQ(modelNames(kPage), names("select F_Name from T_Project order by F_ID"));
