@@ -109,7 +109,9 @@ void TFrm_Login::fillUserList()
         showError(e, this);
     }
     const int last = m_config.readInteger(QStringLiteral("login"), QStringLiteral("username"), -1);
-    m_users->setCurrentIndex(last >= 0 && last < m_users->count() ? last : -1);
+    // Nothing remembered and only one user (a new installation): that is the one who logs in.
+    const int only = m_users->count() == 1 ? 0 : -1;
+    m_users->setCurrentIndex(last >= 0 && last < m_users->count() ? last : only);
 }
 
 void TFrm_Login::showEvent(QShowEvent* event)

@@ -9,6 +9,7 @@
 #include "client/core/TFrm_Softinfo.h"
 #include "client/core/Termination.h"
 #include "client/main/NavigationBar.h"
+#include "client/main/TFrm_Help.h"
 #include "client/rights/ApplyRights.h"
 #include "common/Clock.h"
 #include "common/OnlineSessions.h"
@@ -540,8 +541,20 @@ void TFrm_Main::openHelp()
 {
     const QString guide =
         QDir(m_data.programFolder()).absoluteFilePath(QStringLiteral("Help.html"));
-    if (QFileInfo::exists(guide))
-        ui::desktop().openUrl(QUrl::fromLocalFile(guide));
+    if (!m_help) {
+        auto* help = new TFrm_Help(this);
+        if (!help->load(guide)) {
+            delete help;
+            ui::messageBox(this, QStringLiteral("系统帮助"),
+                           QStringLiteral("找不到帮助文件 %1，请重新安装本程序。").arg(guide),
+                           QMessageBox::Warning);
+            return;
+        }
+        m_help = help;
+    }
+    m_help->show();
+    m_help->raise();
+    m_help->activateWindow();
 }
 
 // ---- online session ------------------------------------------------------------------------

@@ -184,6 +184,7 @@ private:
     RecordCommands m_records;
     QHash<QString, QPointer<QWidget>> m_children;
     QPointer<QDialog> m_search; // the combined search, kept once made
+    QPointer<QDialog> m_help;   // the user guide, kept once made
 
     QMenu* m_windowMenu = nullptr;
     QComboBox* m_project = nullptr; // C_Project

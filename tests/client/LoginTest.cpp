@@ -143,6 +143,8 @@ TEST_P(Login, CancelAfterAWrongPasswordKeepsTheRememberedUser)
 
 TEST_P(Login, ListOffersEnabledUsersInCreationOrder)
 {
+    // A new installation's only user is chosen already.
+    EXPECT_EQ(window()->findChild<QComboBox*>("C_UserName")->currentText(), "Admin");
     addUser("停用", "", 0);
     addUser("乙", "");
     auto w = window();

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -512,18 +513,31 @@ TEST_P(MainFrame, ToolsHelpMakerAndAbout)
     EXPECT_EQ(ports.startedPrograms,
               (std::vector<QStringList>{{"/usr/bin/kcalc"}, {"/usr/bin/mousepad"}}));
 
-    action("Help")->trigger(); // no guide beside the program
-    EXPECT_TRUE(ports.openedUrls.empty());
+    action("Help")->trigger(); // no guide beside the program: says so
+    EXPECT_EQ(ports.lastText(), "找不到帮助文件 " + folder() + "/Help.html，请重新安装本程序。");
+    EXPECT_EQ(main->findChild<QDialog*>("TFrm_Help"), nullptr);
     QFile guide(folder() + "/Help.html");
     ASSERT_TRUE(guide.open(QIODevice::WriteOnly));
+    guide.write("<html><body><h1>用户指南</h1><a href=\"https://example.com/\">网站</a>"
+                "</body></html>");
     guide.close();
+    // The guide is read inside the program; a web link goes to the browser.
     action("Help")->trigger();
+    auto* help = main->findChild<QDialog*>("TFrm_Help");
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    auto* browser = help->findChild<QTextBrowser*>("Browser_Help");
+    EXPECT_TRUE(browser->toPlainText().contains("用户指南"));
+    emit browser->anchorClicked(QUrl("https://example.com/"));
+    action("Help")->trigger(); // the same window again
+    EXPECT_EQ(main->findChildren<QDialog*>("TFrm_Help").size(), 1);
     item("N_MailMaker")->trigger();
     item("N_WebMaker")->trigger();
     ASSERT_EQ(ports.openedUrls.size(), 3u);
-    EXPECT_EQ(ports.openedUrls[0], QUrl::fromLocalFile(folder() + "/Help.html"));
+    EXPECT_EQ(ports.openedUrls[0], QUrl("https://example.com/"));
     EXPECT_EQ(ports.openedUrls[1].scheme(), "mailto");
     EXPECT_EQ(ports.openedUrls[2].scheme(), "https");
+    ports.shown.clear();
 
     bool progressHidden = false;
     ports.onNextDialog([&](QDialog& d) {
