@@ -77,6 +77,28 @@ QString editableCustomersCondition(db::Connection& conn, const SessionContext& s
     return QStringLiteral(" and (") + own + QStringLiteral(" or trim(coalesce(F_User1,''))='')");
 }
 
+bool closesCircle(db::Connection& conn, qint64 customer, qint64 parent)
+{
+    if (customer == 0 || parent == 0)
+        return false;
+    // Up from the parent: reaching the customer means the parent hangs below it. A circle
+    // already stored elsewhere ends the walk at the first customer seen twice.
+    QSet<qint64> seen;
+    for (qint64 code = parent; code != 0 && !seen.contains(code);) {
+        if (code == customer)
+            return true;
+        seen.insert(code);
+        const std::optional<CustomerRow> above = readCustomer(conn, code);
+        code = above ? above->parent : 0;
+    }
+    return false;
+}
+
+QString circularParentMessage()
+{
+    return QStringLiteral("母公司不能是该客户本身或它的分公司！");
+}
+
 QString branchesNotEditableMessage()
 {
     return QStringLiteral("您没有修改该客户的权限，不能修改分公司！");
@@ -91,13 +113,6 @@ void makeBranches(db::Connection& conn, const SessionContext& session, qint64 pa
         throw BranchError(QStringLiteral("母公司已不存在，请重新选择母公司！"));
     if (!mayEditCustomer(session, parent->ref))
         throw BranchError(branchesNotEditableMessage());
-    // The parent and every parent above it: none of them may become a branch below it.
-    QSet<qint64> ancestors{parentCode};
-    for (qint64 code = parent->parent; code != 0 && !ancestors.contains(code);) {
-        ancestors.insert(code);
-        const std::optional<CustomerRow> above = readCustomer(conn, code);
-        code = above ? above->parent : 0;
-    }
     const QDateTime now = Clock::instance().now();
     QSet<qint64> linked;
     for (const qint64 code : codes) {
@@ -107,7 +122,7 @@ void makeBranches(db::Connection& conn, const SessionContext& session, qint64 pa
         if (!branch)
             throw BranchError(QStringLiteral("客户 %1 已不存在，请重新查询！").arg(code));
         const QString& company = branch->ref.company;
-        if (ancestors.contains(code))
+        if (closesCircle(conn, code, parentCode))
             throw BranchError(QStringLiteral("“%1”是母公司本身或它的上级公司，不能设为它的分公司！")
                                   .arg(company));
         if (branch->parent == parentCode)

@@ -48,6 +48,13 @@ QString editableCustomersCondition(db::Connection& conn, const SessionContext& s
 // What the branch commands tell a user who may not change the parent.
 QString branchesNotEditableMessage();
 
+// Whether giving `customer` the parent `parent` would close a circle: the parent is the
+// customer itself or one of its branches, at any depth below it. The 母公司号 field and the
+// branch commands both ask this; a new customer (code 0) has no branches yet.
+bool closesCircle(db::Connection& conn, qint64 customer, qint64 parent);
+// What the editor tells a user who gives a customer itself or one of its branches as parent.
+QString circularParentMessage();
+
 // Makes every customer of codes a branch of the parent (FCustCode, FCompany = its company) in one
 // transaction, with a modification-log row for the parent and each new branch. Refuses the whole
 // list (BranchError) when the user may not change the parent or one of the customers, when one is

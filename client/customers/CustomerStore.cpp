@@ -64,18 +64,26 @@ qint64 previewCode(db::Connection& conn)
     return std::max(highest, mark) + 1;
 }
 
-Refusal checkUnique(db::Connection& conn, const QVariantMap& values, qint64 code, bool adding)
+Refusal checkUnique(db::Connection& conn, const QVariantMap& values, qint64 code, bool adding,
+                    const QVariantMap& loaded)
 {
     const QString project = conn.literal(text(values, "F_Project"));
     const QString scope = QStringLiteral(" and Trash=0 and CustCode<>%1 and F_Project=%2")
                               .arg(sql::num(code), project);
     const DuplicateScope lookups{text(values, "F_Project"), code};
+    const bool sameGroup =
+        !loaded.isEmpty() && text(loaded, "F_Project") == text(values, "F_Project");
+    const auto kept = [&](const QString& column) {
+        return sameGroup && loaded.value(column).toString().trimmed() ==
+                                values.value(column).toString().trimmed();
+    };
     for (const UniqueField& f : uniqueContactFields())
-        if (contactValueTaken(conn, f.column, values.value(f.column).toString(), lookups))
+        if (!kept(f.column) &&
+            contactValueTaken(conn, f.column, values.value(f.column).toString(), lookups))
             return {f.message, f.control, false, {}};
 
     const QString name = text(values, "Company");
-    if (name.isEmpty())
+    if (name.isEmpty() || kept(QStringLiteral("Company")))
         return {};
     QList<qint64> clash;
     // An empty key name (a name made only of stop words) matches nothing.

@@ -26,8 +26,11 @@ struct Refusal
 // Telephone, fax, address, web and e-mail unique among the customers of the project group
 // (recycle bin excluded), then the company name: its key name (never an empty one) or the
 // exact name. code: the customer's own code (0 for a new one). In edit mode the exact name is
-// also compared with customers in the recycle bin.
-Refusal checkUnique(db::Connection& conn, const QVariantMap& values, qint64 code, bool adding);
+// also compared with customers in the recycle bin. loaded: the columns as the customer had them;
+// a value it had already in the same project group is not checked again (two customers that
+// share a telephone may still be saved), only a changed or new one.
+Refusal checkUnique(db::Connection& conn, const QVariantMap& values, qint64 code, bool adding,
+                    const QVariantMap& loaded = {});
 
 // The group's project group, empty when there is no such group.
 QString groupProject(db::Connection& conn, const QString& groupCode);

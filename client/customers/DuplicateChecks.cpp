@@ -56,6 +56,19 @@ QList<qint64> containingDuplicates(db::Connection& conn, const QString& text,
                                 scopeCondition(scope), QString::number(limit)));
 }
 
+bool customerVisible(db::Connection& conn, const SessionContext& session, qint64 code)
+{
+    QString statement = QStringLiteral("select count(*) from Custom where CustCode=%1 and Trash=0")
+                            .arg(sql::num(code));
+    if (!session.right(Right::SeeAllCustomers)) {
+        const QString user = conn.literal(session.userName.trimmed());
+        statement += QStringLiteral(" and (F_User=%1 or F_User1=%1 or F_User1=%2)")
+                         .arg(user, conn.literal(QStringLiteral("所有业务员")));
+    }
+    statement += customerKindCondition(session.customerKinds);
+    return conn.scalar(statement).toInt() > 0;
+}
+
 bool selectionWorthChecking(const QString& selection)
 {
     return gbk::byteLength(selection) > 3;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/core/SessionContext.h"
 #include "common/db/Connection.h"
 
 #include <QHash>
@@ -34,6 +35,11 @@ QList<qint64> nameDuplicates(db::Connection& conn, const QString& name, const Du
 // Customers whose company name contains the text anywhere, ordered by code.
 QList<qint64> containingDuplicates(db::Connection& conn, const QString& text,
                                    const DuplicateScope& scope, int limit = kDuplicateLimit);
+
+// Whether the customer list would show the user this live customer, so that a duplicate list
+// may open it: every customer with the right to see all, else the user's own and those shared
+// with him or with all salesmen; the main window's exhibitor/visitor choice applies either way.
+bool customerVisible(db::Connection& conn, const SessionContext& session, qint64 code);
 
 // A selection is worth a lookup from four GBK bytes on: two Chinese characters or four
 // Latin letters. Shorter ones find too much to be a hint.

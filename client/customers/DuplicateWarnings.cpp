@@ -7,7 +7,6 @@
 #include "client/core/TFrm_Data.h"
 #include "client/core/WindowHost.h"
 #include "client/customers/CustomerBindings.h"
-#include "common/SqlText.h"
 #include "common/ui/Ports.h"
 
 #include <QComboBox>
@@ -143,9 +142,15 @@ bool DuplicateWarnings::checkName()
                        QMessageBox::NoIcon);
         return false;
     }
+    // The name the customer was loaded with, in its project group, is no new duplicate: a
+    // customer of a duplicate group would otherwise be warned about every time.
+    const DuplicateScope where = scope();
+    if (!m_loaded.company.isEmpty() && name.trimmed() == m_loaded.company.trimmed() &&
+        where.project == m_loaded.project.trimmed())
+        return true;
     QList<qint64> found;
     try {
-        found = nameDuplicates(m_host.data().connection(), name, scope());
+        found = nameDuplicates(m_host.data().connection(), name, where);
     } catch (const std::exception& e) {
         showError(e, &m_form);
         return false;
@@ -191,17 +196,9 @@ void DuplicateWarnings::showDuplicates(const QList<qint64>& codes, bool mayOpen)
 
 void DuplicateWarnings::openCustomer(qint64 code)
 {
-    // Opened only where the customer list shows it: every customer to those who see them all,
-    // else the user's own.
-    const SessionContext& session = m_host.session();
-    QString statement = QStringLiteral("select count(*) from Custom where CustCode=%1 and Trash=0")
-                            .arg(sql::num(code));
-    if (!session.right(Right::SeeAllCustomers))
-        statement += QStringLiteral(" and F_User=%1").arg(sql::q(session.userName));
-    statement += customerKindCondition(session.customerKinds);
     bool visible = false;
     try {
-        visible = m_host.data().connection().scalar(statement).toInt() > 0;
+        visible = customerVisible(m_host.data().connection(), m_host.session(), code);
     } catch (const std::exception& e) {
         showError(e, &m_form);
         return;
@@ -217,6 +214,7 @@ void DuplicateWarnings::openCustomer(qint64 code)
 
 void DuplicateWarnings::customerLoaded(const GroupKey& key)
 {
+    m_loaded = key;
     m_cursor = {};
     m_group.clear();
     try {

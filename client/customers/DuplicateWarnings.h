@@ -37,6 +37,9 @@ public:
     void customerLoaded(const GroupKey& key);
     // The exit check as run on leaving the name field: false when it warned.
     bool checkName();
+    // The duplicates of the name the save refused, listed as the exit check lists them: the
+    // chosen one opens where the user may see it.
+    void offerNameDuplicates(const QList<qint64>& codes) { showDuplicates(codes, true); }
     // The selection check, run now.
     void checkSelection();
     // Milliseconds between the last mouse release and the selection check.
@@ -68,6 +71,7 @@ private:
     QPointer<QLineEdit> m_name;
     QTimer m_selectionTimer;
     bool m_busy = false; // a message is up: the focus it takes must not start another check
+    GroupKey m_loaded;   // the customer as loaded: its own name is not a new duplicate
     QList<GroupRow> m_group;
     GroupCursor m_cursor;
 };

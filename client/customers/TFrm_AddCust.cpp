@@ -9,11 +9,14 @@
 #include "client/core/SessionContext.h"
 #include "client/core/TFrm_Data.h"
 #include "client/core/WindowHost.h"
+#include "client/customers/BranchStore.h"
 #include "client/customers/CustomerBindings.h"
+#include "client/customers/EditorKeys.h"
 #include "common/Clock.h"
 #include "common/Gbk.h"
 #include "common/SqlText.h"
 #include "common/db/DbError.h"
+#include "common/ui/FormKit.h"
 #include "common/ui/Ports.h"
 
 #include <QAction>
@@ -212,16 +215,28 @@ void TFrm_AddCust::announceCustomer()
 
 void TFrm_AddCust::jumpTo(qint64 custCode)
 {
-    if (m_editing || !m_cust.isOpen())
+    if (!m_cust.isOpen())
         return;
-    if (!m_cust.locate(QStringLiteral("CustCode"), custCode))
-        refreshRow(custCode);
-    if (m_cust.field(QStringLiteral("CustCode")).toLongLong() != custCode)
+    try {
+        if (m_cust.state() != db::Dataset::State::Browse)
+            m_cust.cancel();
+        // A customer the list does not hold (another page, another salesman's) joins it.
+        if (!m_cust.locate(QStringLiteral("CustCode"), custCode) &&
+            !m_cust.refreshRow(QStringLiteral("CustCode"), custCode)) {
+            plain(kGone, this);
+            return;
+        }
+    } catch (const std::exception& e) {
+        showError(e, this);
         return;
+    }
+    // The user chose to look at the existing customer: what was being typed is left.
+    m_adding = false;
     m_mode = View;
     setWindowTitle(QStringLiteral("客户信息"));
     loadCurrent();
     setEditing(false);
+    resizeToContent();
 }
 
 void TFrm_AddCust::prepare()
@@ -268,6 +283,7 @@ void TFrm_AddCust::prepare()
         }
     }
     resizeToContent();
+    markPristine();
     (void)s;
 }
 
@@ -385,11 +401,12 @@ void TFrm_AddCust::loadCurrent()
     m_stow->setCurrentIndex(m_stow->count() - 1);
     m_loaded = collect();
 
-    // A customer shared with someone is edited by its salesman and the administrators only.
-    const SessionContext& s = m_host.session();
-    const bool own = m_cust.fieldText(QStringLiteral("F_User1")).trimmed().isEmpty() ||
-                     m_cust.fieldText(QStringLiteral("F_User")).trimmed() == s.userName;
-    const bool may = own || isSuper() || s.isManager();
+    // Edit and save only for a customer the user may change (the same rule as the branch
+    // commands): the own ones, the administrators all, and so on.
+    const bool may =
+        customers::mayEditCustomer(m_host.session(), {m_loadedCode, m_loadedCompany,
+                                                      m_cust.fieldText(QStringLiteral("F_User")),
+                                                      m_cust.fieldText(QStringLiteral("F_User1"))});
     m_buttons.value("Btn_Edit")->setVisible(may);
     m_buttons.value("Btn_Save")->setVisible(may);
     announceCustomer();
@@ -422,6 +439,7 @@ void TFrm_AddCust::setEditing(bool editing)
     m_checkFlag->setEnabled(false);
     if (editing && !m_adding && !mayRename())
         m_company->setReadOnly(true);
+    markPristine();
 }
 
 void TFrm_AddCust::startEdit()
@@ -440,6 +458,7 @@ void TFrm_AddCust::cancelEdit()
 {
     setWindowTitle(QStringLiteral("客户信息"));
     if (m_adding) {
+        setEditing(false); // 取消 is the answer: no question about the input it drops
         close();
         return;
     }
@@ -494,8 +513,12 @@ bool TFrm_AddCust::checkBeforeSave()
     if (!m_adding && !stillThere())
         return false;
     const QVariantMap values = collect();
-    const customers::Refusal refusal =
-        customers::checkUnique(m_conn, values, m_adding ? 0 : m_loadedCode, m_adding);
+    const QVariant parent = values.value(QStringLiteral("FCustCode"));
+    if (!parent.isNull() && refuseCircularParent(parent.toLongLong()))
+        return false;
+    // Values the customer already had are not new duplicates: only changed ones are checked.
+    const customers::Refusal refusal = customers::checkUnique(
+        m_conn, values, m_adding ? 0 : m_loadedCode, m_adding, m_adding ? QVariantMap() : m_loaded);
     if (!refusal)
         return true;
     if (!refusal.nameClash) {
@@ -504,16 +527,10 @@ bool TFrm_AddCust::checkBeforeSave()
         return false;
     }
     if (ui::messageBox(this, QStringLiteral("警告"), refusal.message, QMessageBox::Information,
-                       QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
-        if (m_adding) {
-            m_host.windows().pickers().customer(m_host, {.duplicates = refusal.clashing});
-        } else if (m_cust.locate(QStringLiteral("CustCode"), refusal.clashing.first())) {
-            setEditing(false);
-            loadCurrent();
-        }
-    } else {
+                       QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+        m_duplicates->offerNameDuplicates(refusal.clashing); // the chosen one opens here
+    else
         m_company->setFocus();
-    }
     return false;
 }
 
@@ -751,7 +768,10 @@ void TFrm_AddCust::pickFolder()
 
 void TFrm_AddCust::pickCode(QLineEdit* field, CodeKind kind, bool withProject)
 {
-    CodePickRequest request{.kind = codeItemText(kind), .current = field->text()};
+    // Sales regions are many to a customer: the picker collects several, joined by "，".
+    CodePickRequest request{.kind = codeItemText(kind),
+                            .multiple = kind == CodeKind::SalesRegion,
+                            .current = field->text()};
     if (withProject)
         request.projectGroup = child<QComboBox>("C_Project")->currentText();
     if (const auto picked = m_host.windows().pickers().code(m_host, request))
@@ -771,14 +791,17 @@ void TFrm_AddCust::pickParent()
 {
     auto* code = child<QLineEdit>("FEdit_Code");
     if (const auto c = m_host.windows().pickers().customer(m_host)) {
+        if (refuseCircularParent(c->code.toLongLong()))
+            return;
         code->setText(c->code);
         child<QLineEdit>("FEdit_Com")->setText(c->name);
         return;
     }
+    // No is the default: Enter on the question keeps the parent.
     if (!code->text().trimmed().isEmpty() &&
         ui::messageBox(this, QStringLiteral("提示"), QStringLiteral("是否清空母公司？"),
-                       QMessageBox::Information,
-                       QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
+                       QMessageBox::Information, QMessageBox::Yes | QMessageBox::No,
+                       QMessageBox::No) == QMessageBox::Yes) {
         code->clear();
         child<QLineEdit>("FEdit_Com")->clear();
     }
@@ -790,13 +813,28 @@ void TFrm_AddCust::parentCodeLeft()
     bool ok = false;
     const qint64 n = code->text().trimmed().toLongLong(&ok);
     QString name;
-    if (ok) {
-        QSqlQuery q = m_conn.query(
-            QStringLiteral("select Company from Custom where CustCode=%1").arg(sql::num(n)));
-        if (q.next())
-            name = q.value(0).toString();
+    try {
+        if (ok && refuseCircularParent(n)) {
+            code->clear();
+        } else if (ok) {
+            QSqlQuery q = m_conn.query(
+                QStringLiteral("select Company from Custom where CustCode=%1").arg(sql::num(n)));
+            if (q.next())
+                name = q.value(0).toString();
+        }
+    } catch (const std::exception& e) {
+        showError(e, this);
     }
     child<QLineEdit>("FEdit_Com")->setText(name);
+}
+
+bool TFrm_AddCust::refuseCircularParent(qint64 parent)
+{
+    if (!customers::closesCircle(m_conn, m_adding ? 0 : m_loadedCode, parent))
+        return false;
+    info(customers::circularParentMessage(), this);
+    ui::FormBinder::reveal(child<QLineEdit>("FEdit_Code"));
+    return true;
 }
 
 void TFrm_AddCust::fillCities()
@@ -847,24 +885,53 @@ void TFrm_AddCust::pick(const ui::FieldBinding& row)
     }
 }
 
+QVariantMap TFrm_AddCust::input() const
+{
+    QVariantMap v = collect();
+    const QVariantMap contact = m_contactBinder->values();
+    for (auto it = contact.constBegin(); it != contact.constEnd(); ++it)
+        v.insert(QStringLiteral("Contact.") + it.key(), it.value());
+    v.insert(QStringLiteral("C_Stow"), m_stow->currentText());
+    return v;
+}
+
+bool TFrm_AddCust::hasUnsavedInput() const
+{
+    return m_editing && input() != m_pristine;
+}
+
+void TFrm_AddCust::reject()
+{
+    if (hasUnsavedInput() &&
+        !ui::confirmDestructive(this, QStringLiteral("提示"),
+                                QStringLiteral("客户资料已修改，还没有保存。确定不保存就关闭吗？")))
+        return;
+    QDialog::reject();
+}
+
 void TFrm_AddCust::keyPressEvent(QKeyEvent* event)
 {
-    // Enter moves on to the next field instead of pressing a button.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        !qobject_cast<QPushButton*>(focusWidget()) &&
-        !qobject_cast<QPlainTextEdit*>(focusWidget())) {
+    switch (customers::enterAction(*event, focusWidget())) {
+    case customers::EnterAction::MoveOn:
         focusNextChild();
         return;
+    case customers::EnterAction::Press:
+        static_cast<QPushButton*>(focusWidget())->click();
+        return;
+    case customers::EnterAction::None:
+        break;
     }
     QDialog::keyPressEvent(event);
 }
 
 void TFrm_AddCust::closeEvent(QCloseEvent* event)
 {
+    QDialog::closeEvent(event); // asks through reject() when input would be lost
+    if (!event->isAccepted())
+        return;
     if (m_cust.isOpen() && m_cust.state() != db::Dataset::State::Browse)
         m_cust.cancel();
     m_adding = false;
-    QDialog::closeEvent(event);
 }
 
 } // namespace crm::client

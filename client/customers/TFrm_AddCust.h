@@ -60,6 +60,10 @@ public:
 
     void save();
     void cancelEdit();
+    // Esc and the window's close button: with unsaved input the user is asked first.
+    void reject() override;
+    // Input typed since the blank record or the customer was taken up for editing.
+    bool hasUnsavedInput() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -80,8 +84,14 @@ private:
     void loadCurrent();
     // Tells the related tabs and the duplicate warnings which customer is shown and how.
     void announceCustomer();
-    // Shows another customer (a duplicate or a branch) in browse state.
+    // Shows another customer (a duplicate or a branch) for viewing, leaving whatever was being
+    // added or edited; read-only where the user may not change it.
     void jumpTo(qint64 custCode);
+    // Everything the user can type, as one map, to tell unsaved input.
+    QVariantMap input() const;
+    void markPristine() { m_pristine = input(); }
+    // The parent code refers to the customer itself or one of its branches: says so.
+    bool refuseCircularParent(qint64 parent);
     void setEditing(bool editing);
     void startEdit();
     QVariantMap collect() const;
@@ -133,6 +143,7 @@ private:
     QString m_category; // code behind Edit_Category
     QString m_flag = QStringLiteral("2");
     QVariantMap m_loaded;
+    QVariantMap m_pristine; // input() when editing began
     int m_shownPanels = 0;
 
     QGroupBox* m_custPanel = nullptr;

@@ -89,7 +89,11 @@ void TFrm_AddCust::buildControls()
     m_tabs = ui::named(
         new CustomerRelatedTabs(m_host, !exhibitors || exhibitors->isChecked(), m_related),
         QStringLiteral("PageControl1"));
-    connect(m_tabs, &CustomerRelatedTabs::openCustomer, this, &TFrm_AddCust::jumpTo);
+    // A branch opens from the browse state only: an edit in progress is not dropped by it.
+    connect(m_tabs, &CustomerRelatedTabs::openCustomer, this, [this](qint64 code) {
+        if (!m_editing)
+            jumpTo(code);
+    });
     relatedLayout->addWidget(m_tabs);
     m_related->setFixedHeight(220);
     outer->addWidget(m_related);

@@ -41,7 +41,8 @@ TFrm_SelectCust::TFrm_SelectCust(db::Connection& conn, const SessionContext& ses
       m_name(ui::lineEdit(QStringLiteral("E_Name"), this)),
       m_fuzzy(ui::checkBox(QStringLiteral("CheckBox_Like"), QStringLiteral("模糊查询"), this)),
       m_address(ui::lineEdit(QStringLiteral("E_Address"), this)), m_search(nullptr),
-      m_exit(nullptr), m_more(ui::named(new QLabel(this), QStringLiteral("Lbl_More"))),
+      m_exit(nullptr), m_listButtons(ui::named(new QWidget(this), QStringLiteral("Panel_List"))),
+      m_more(ui::named(new QLabel(this), QStringLiteral("Lbl_More"))),
       m_grid(ui::named(new ui::DataGrid(this), QStringLiteral("DBGridEh1"))),
       m_addBranch(new QAction(QStringLiteral("新增分公司"), this))
 {
@@ -106,14 +107,31 @@ TFrm_SelectCust::TFrm_SelectCust(db::Connection& conn, const SessionContext& ses
     m_more->setStyleSheet(QStringLiteral("color: #a00000"));
     m_more->hide();
 
+    // The duplicate list hides the search panel with its buttons: it has a row of its own.
+    ui::ButtonRow listButtons;
+    QPushButton* choose = listButtons.add(QStringLiteral("Btn_Choose"), QStringLiteral("确定(&O)"),
+                                          ui::ButtonRole::Default, m_listButtons);
+    QPushButton* close = listButtons.add(QStringLiteral("Btn_ListExit"), QStringLiteral("退出(&Q)"),
+                                         ui::ButtonRole::Normal, m_listButtons);
+    auto* listLayout = listButtons.layout();
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    m_listButtons->setLayout(listLayout);
+    m_listButtons->hide();
+
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(m_panel);
     outer->addWidget(m_grid, 1);
     outer->addWidget(m_more);
+    outer->addWidget(m_listButtons);
     setFixedSize(640, 460);
 
     connect(m_search, &QPushButton::clicked, this, &TFrm_SelectCust::search);
     connect(m_exit, &QPushButton::clicked, this, &QDialog::reject);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(choose, &QPushButton::clicked, this, [this] {
+        if (m_results.isOpen() && !m_results.isEmpty())
+            TFrm_SelectCust::choose(m_results.recNo() - 1);
+    });
     connect(m_code, &QLineEdit::returnPressed, this, &TFrm_SelectCust::search);
     connect(m_name, &QLineEdit::returnPressed, this, &TFrm_SelectCust::search);
     connect(m_grid, &ui::DataGrid::rowDoubleClicked, this, &TFrm_SelectCust::choose);
@@ -151,6 +169,7 @@ QString TFrm_SelectCust::branchCondition() const
 void TFrm_SelectCust::showDuplicates(const QList<qint64>& codes)
 {
     m_panel->hide();
+    m_listButtons->show();
     setWindowTitle(QStringLiteral("重复客户列表"));
     QStringList list;
     for (const qint64 c : codes)

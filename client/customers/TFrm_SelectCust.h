@@ -75,6 +75,7 @@ private:
     QLineEdit* m_address;
     QPushButton* m_search;
     QPushButton* m_exit;
+    QWidget* m_listButtons; // the duplicate list's own 确定 and 退出, under the grid
     QLabel* m_more;
     ui::DataGrid* m_grid;
     QAction* m_addBranch;

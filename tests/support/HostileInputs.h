@@ -22,4 +22,18 @@ inline const QStringList& substitutionTexts()
     return texts;
 }
 
+// What users type into a text field that a statement built carelessly would not survive:
+// quotes, like-wildcards, comment and statement ends, a backslash, and the substitution texts
+// above. Each row is one ordinary value that GBK holds; every field stores or finds it verbatim.
+inline QStringList hostileTexts()
+{
+    return QStringList{QStringLiteral("O'Brien's \"公司\""),
+                       QStringLiteral("100% _折扣"),
+                       QStringLiteral("a -- b; drop table Custom"),
+                       QStringLiteral("x'); delete from Custom; --"),
+                       QStringLiteral("反斜杠\\公司"),
+                       QStringLiteral("名' or '1'='1")} +
+           substitutionTexts();
+}
+
 } // namespace crm::test

@@ -1,10 +1,14 @@
+#include "client/core/Pickers.h"
 #include "client/core/TFrm_Data.h"
+#include "client/customers/BranchStore.h"
 #include "client/customers/CustomerBindings.h"
 #include "client/customers/CustomerRelatedTabs.h"
 #include "client/customers/CustomersWindows.h"
 #include "client/customers/DuplicateWarnings.h"
 #include "client/customers/TFrm_AddCust.h"
+#include "client/customers/TFrm_SelectCust.h"
 #include "common/SqlText.h"
+#include "common/ui/DataGrid.h"
 #include "tests/client/support/FrameTest.h"
 
 #include <QAction>
@@ -534,6 +538,265 @@ TEST_P(CustomerEditor, TheDuplicateGroupsValuesAreOfferedOnTheEditorsOwnLabels)
     }
     QTest::mouseDClick(child<QLabel>(*w, "lbl_Address"), Qt::LeftButton);
     EXPECT_EQ(child<QLineEdit>(*w, "Edit_Address")->text(), "南京路2号");
+
+    // Each label carries its field's caption; the company's double clicks go round the group.
+    const std::pair<const char*, const char*> captions[] = {{"lbl_Com", "公司名称"},
+                                                            {"lbl_Name1", "英文名称"},
+                                                            {"lbl_Address", "通讯地址"},
+                                                            {"lbl_EngAddress", "英文地址"},
+                                                            {"lbl_Tel", "电    话"},
+                                                            {"lbl_Fax", "传    真"},
+                                                            {"lbl_Introduce", "公司/产品 简介"},
+                                                            {"lbl_Email", "电子信箱"},
+                                                            {"lbl_Url", "网    址"},
+                                                            {"lbl_Mem", "备    注"}};
+    for (const auto& [label, caption] : captions)
+        EXPECT_EQ(child<QLabel>(*w, label)->text(), QString::fromUtf8(caption)) << label;
+    QStringList names;
+    for (int i = 0; i < 3; ++i) {
+        QTest::mouseDClick(child<QLabel>(*w, "lbl_Com"), Qt::LeftButton);
+        names << child<QLineEdit>(*w, "Edit_Com")->text();
+    }
+    // At the group's last row one click finds no other value; the next starts at its first.
+    EXPECT_EQ(names, (QStringList{"华东机械集团公司", "华东机械集团公司", "华东机械有限公司"}));
+}
+
+TEST_P(CustomerEditor, ACustomerOfADuplicateGroupSavesWhatItSharesButNoNewDuplicate)
+{
+    conn().exec("insert into category (Code, Name, F_Project) values ('7701', '机械', '甲组')");
+    conn().exec("insert into T_Project (F_Name) values ('甲组')");
+    // One key name and one telephone for 1 and 2, as the duplicate finder grouped them.
+    conn().exec("insert into Custom (CustCode, Company, F_Keyname, Category, F_Project, Tel, "
+                "Fax, F_Repeat, Trash, F_Flag) values (1, '华东机械有限公司', "
+                "RemoveKeyWords('华东机械有限公司'), '7701', '甲组', '021-1', '', 1, 0, 2), "
+                "(2, '华东机械集团公司', RemoveKeyWords('华东机械集团公司'), '7701', '甲组', "
+                "'021-1', '', 1, 0, 2), (3, '西部贸易', '西部贸易', '7701', '甲组', '028-3', "
+                "'028-4', 0, 0, 2)");
+    cust().requery();
+    ASSERT_TRUE(cust().locate("CustCode", 1));
+    auto w = editor(TFrm_AddCust::Edit);
+    type(*w, "Edit_Url", "www.hd.cn");
+    click(*w, "Btn_Save");
+    EXPECT_TRUE(ports.shown.empty()) << ports.lastText().toStdString();
+    EXPECT_EQ(value("select Url from Custom where CustCode=1"), "www.hd.cn");
+
+    // A value changed to one another customer holds is refused as before.
+    const struct
+    {
+        const char* field;
+        const char* text;
+        QString message;
+    } refused[] = {{"Edit_tel", "028-3", "电话号码有重复，不能保存！"},
+                   {"Edit_Fax", "028-4", "传真号码有重复，不能保存"}};
+    for (const auto& r : refused) {
+        click(*w, "Btn_Edit");
+        type(*w, r.field, QString::fromUtf8(r.text));
+        ports.shown.clear();
+        click(*w, "Btn_Save");
+        EXPECT_EQ(ports.lastText(), r.message);
+        click(*w, "Btn_Cancel");
+    }
+    ports.shown.clear();
+    click(*w, "Btn_Edit");
+    type(*w, "Edit_Com", "西部贸易");
+    ports.answerNext(QMessageBox::No);
+    click(*w, "Btn_Save");
+    EXPECT_EQ(ports.lastText(), "公司名称重复,不能保存！你要查看原有客户信息吗！");
+    EXPECT_EQ(value("select Company from Custom where CustCode=1"), "华东机械有限公司");
+}
+
+TEST_P(CustomerEditor, ADuplicateChosenInTheListOpensForViewingFromAddAndEdit)
+{
+    addOne("华东机械有限公司", "021-1");
+    addOne("西部贸易");
+    // Adding: leaving the name; the list has buttons of its own, 确定 opens the chosen one.
+    auto w = editor(TFrm_AddCust::Add);
+    type(*w, "Edit_Com", "华东机械有限公司");
+    type(*w, "Edit_Address", "没保存的地址");
+    ports.answerNext(QMessageBox::Yes);
+    ports.onNextDialog([&](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "重复客户列表");
+        EXPECT_FALSE(child<QWidget>(d, "GroupBox1")->isVisibleTo(&d));
+        EXPECT_TRUE(child<QPushButton>(d, "Btn_ListExit")->isVisibleTo(&d));
+        EXPECT_TRUE(child<QPushButton>(d, "Btn_Choose")->isVisibleTo(&d));
+        click(d, "Btn_Choose");
+        return d.result();
+    });
+    EXPECT_FALSE(w->findChild<customers::DuplicateWarnings*>()->checkName());
+    EXPECT_EQ(w->windowTitle(), "客户信息");
+    EXPECT_FALSE(w->editing());
+    EXPECT_FALSE(w->isAdding());
+    EXPECT_EQ(child<QLineEdit>(*w, "Edit_Code")->text(), "1");
+    EXPECT_EQ(child<QLineEdit>(*w, "Edit_Address")->text(), "");
+    EXPECT_FALSE(child<QWidget>(*w, "GroupBox_Contact")->isVisibleTo(w.get()));
+    EXPECT_TRUE(child<QWidget>(*w, "Panel_Related")->isVisibleTo(w.get()));
+    EXPECT_EQ(cust().fieldText("CustCode"), "1");
+    EXPECT_EQ(count("select count(*) from Custom"), 2);
+
+    // Editing: the save's name check lists them too; a double click opens the row.
+    ASSERT_TRUE(cust().locate("CustCode", 2));
+    w = editor(TFrm_AddCust::Edit);
+    type(*w, "Edit_Com", "华东机械有限公司");
+    ports.answerNext(QMessageBox::Yes);
+    ports.onNextDialog([&](QDialog& d) {
+        emit static_cast<TFrm_SelectCust&>(d).grid()->rowDoubleClicked(0);
+        return d.result();
+    });
+    click(*w, "Btn_Save");
+    EXPECT_EQ(child<QLineEdit>(*w, "Edit_Code")->text(), "1");
+    EXPECT_EQ(w->windowTitle(), "客户信息");
+    EXPECT_FALSE(w->editing());
+    EXPECT_EQ(value("select Company from Custom where CustCode=2"), "西部贸易");
+}
+
+TEST_P(CustomerEditor, AChosenDuplicateOpensOnlyWhereSeenAndReadOnlyWhereNotTheUsers)
+{
+    const struct
+    {
+        bool seesAll; // right 8
+        const char* salesman;
+        const char* sharedWith;
+        bool opens;
+        bool editable;
+    } cases[] = {
+        {true, "张三", "", true, true},             // another salesman's, shared with nobody
+        {true, "张三", "王五", true, false},        // shared with someone else
+        {false, "张三", "所有业务员", true, false}, // shared with all: in the user's list
+        {false, "张三", "李四", true, false},       // shared with the user
+        {false, "李四", "", true, true},            // the user's own
+        {false, "张三", "", false, false},          // not in the user's list
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.salesman) + "/" + c.sharedWith + (c.seesAll ? " all" : ""));
+        const QString company = "华东机械" + QString::number(++n) + "号有限公司";
+        conn().exec(QStringLiteral("insert into Custom (CustCode, Company, F_Keyname, F_User, "
+                                   "F_User1, F_Project, Trash) values (%1, %2, RemoveKeyWords(%2), "
+                                   "%3, %4, '', 0)")
+                        .arg(sql::num(qint64(n)), sql::q(company),
+                             sql::q(QString::fromUtf8(c.salesman)),
+                             sql::q(QString::fromUtf8(c.sharedWith))));
+        SessionContext& s = main->session();
+        s.roleName = "普通用户";
+        s.userName = "李四";
+        s.rights[8] = c.seesAll;
+        auto w = editor(TFrm_AddCust::Add);
+        type(*w, "Edit_Com", company);
+        ports.shown.clear();
+        ports.answerNext(QMessageBox::Yes);
+        ports.onNextDialog([&](QDialog& d) {
+            click(d, "Btn_Choose");
+            return d.result();
+        });
+        w->findChild<customers::DuplicateWarnings*>()->checkName();
+        EXPECT_EQ(!w->isAdding(), c.opens);
+        if (c.opens) {
+            EXPECT_EQ(child<QLineEdit>(*w, "Edit_Code")->text(), QString::number(n));
+            EXPECT_EQ(child<QPushButton>(*w, "Btn_Edit")->isVisibleTo(w.get()), c.editable);
+        } else {
+            EXPECT_EQ(ports.lastText(), "您没有查看编辑该客户详细资料的权限!");
+        }
+    }
+}
+
+TEST_P(CustomerEditor, AParentIsNeitherTheCustomerItselfNorOneOfItsBranches)
+{
+    // 1 <- 2 <- 3; 4 stands alone.
+    conn().exec("insert into Custom (CustCode, Company, FCustCode, FCompany, Trash, F_Flag) "
+                "values (1, '总部', null, '', 0, 2), (2, '分部', 1, '总部', 0, 2), "
+                "(3, '分分部', 2, '分部', 0, 2), (4, '独立', null, '', 0, 2)");
+    cust().requery();
+    ASSERT_TRUE(cust().locate("CustCode", 1));
+    auto w = editor(TFrm_AddCust::Edit);
+    for (const char* code : {"1", "3"}) {
+        type(*w, "FEdit_Code", code);
+        ports.shown.clear();
+        click(*w, "Btn_Save");
+        EXPECT_EQ(ports.lastText(), customers::circularParentMessage()) << code;
+        EXPECT_TRUE(w->editing());
+    }
+    EXPECT_TRUE(conn().scalar("select FCustCode from Custom where CustCode=1").isNull());
+
+    // Picked: refused before it reaches the field.
+    w->show();
+    type(*w, "FEdit_Code", "");
+    main->windows().pickers().customer.set(
+        [](WindowHost&, const CustomerPickRequest&) -> std::optional<PickedCustomer> {
+            return PickedCustomer{"2", "分部"};
+        });
+    ports.shown.clear();
+    QTest::mouseDClick(child<QLineEdit>(*w, "FEdit_Code"), Qt::LeftButton);
+    EXPECT_EQ(ports.lastText(), customers::circularParentMessage());
+    EXPECT_EQ(child<QLineEdit>(*w, "FEdit_Code")->text(), "");
+
+    type(*w, "FEdit_Code", "4");
+    type(*w, "FEdit_Com", "独立");
+    ports.shown.clear();
+    click(*w, "Btn_Save");
+    EXPECT_TRUE(ports.shown.empty()) << ports.lastText().toStdString();
+    EXPECT_EQ(value("select FCustCode from Custom where CustCode=1"), "4");
+
+    // Branch mode asks the same store: the parent's own parent is no branch of it.
+    EXPECT_THROW(customers::makeBranches(conn(), main->session(), 3, {1}), customers::BranchError);
+}
+
+TEST_P(CustomerEditor, UsabilityOfTheEditorsKeysAndQuestions)
+{
+    addOne("甲公司");
+    ASSERT_TRUE(cust().locate("CustCode", 1));
+
+    // Esc: closes at once without input, asks (No by default) with unsaved input.
+    for (const EditorMode mode : {TFrm_AddCust::Add, TFrm_AddCust::Edit}) {
+        auto w = editor(mode);
+        w->show();
+        ports.shown.clear();
+        QTest::keyClick(w.get(), Qt::Key_Escape);
+        EXPECT_TRUE(ports.shown.empty()) << ports.lastText().toStdString();
+        EXPECT_FALSE(w->isVisible());
+
+        w = editor(mode);
+        w->show();
+        type(*w, "Edit_Address", "刚输入的地址");
+        QTest::keyClick(w.get(), Qt::Key_Escape);
+        ASSERT_EQ(ports.shown.size(), 1u);
+        EXPECT_EQ(ports.shown[0].defaultButton, QMessageBox::No);
+        EXPECT_TRUE(w->isVisible());
+        ports.answerNext(QMessageBox::Yes);
+        QTest::keyClick(w.get(), Qt::Key_Escape);
+        EXPECT_FALSE(w->isVisible());
+    }
+
+    // Enter in a field moves on and saves nothing.
+    auto w = editor(TFrm_AddCust::Add);
+    w->show();
+    auto* name = child<QLineEdit>(*w, "Edit_Com");
+    name->setFocus();
+    type(*w, "Edit_Com", "乙公司");
+    ports.shown.clear();
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_NE(w->focusWidget(), name);
+    EXPECT_EQ(count("select count(*) from Custom"), 1);
+
+    // The parent stays unless the user says Yes to clearing it; the sales regions are many.
+    w = editor(TFrm_AddCust::Edit);
+    w->show();
+    type(*w, "FEdit_Code", "9");
+    main->windows().pickers().customer.set(
+        [](WindowHost&, const CustomerPickRequest&) { return std::optional<PickedCustomer>(); });
+    ports.shown.clear();
+    QTest::mouseDClick(child<QLineEdit>(*w, "FEdit_Code"), Qt::LeftButton);
+    EXPECT_EQ(ports.lastText(), "是否清空母公司？");
+    EXPECT_EQ(ports.shown.back().defaultButton, QMessageBox::No);
+    EXPECT_EQ(child<QLineEdit>(*w, "FEdit_Code")->text(), "9");
+    std::vector<bool> multiple;
+    main->windows().pickers().code.set([&](WindowHost&, const CodePickRequest& r) {
+        multiple.push_back(r.multiple);
+        return std::optional<PickedCode>(PickedCode{.text = "华东，华南"});
+    });
+    QTest::mouseDClick(child<QLineEdit>(*w, "E_MarketArea"), Qt::LeftButton);
+    QTest::mouseDClick(child<QLineEdit>(*w, "E_Good"), Qt::LeftButton);
+    EXPECT_EQ(multiple, (std::vector<bool>{true, false}));
+    EXPECT_EQ(child<QLineEdit>(*w, "E_MarketArea")->text(), "华东，华南");
 }
 
 CRM_ON_BOTH_ENGINES(CustomerEditor);

@@ -1,7 +1,9 @@
 #include "client/customers/CustomerStore.h"
 #include "client/core/RecordKinds.h"
+#include "client/customers/BranchStore.h"
 #include "client/customers/CustomerBindings.h"
 #include "common/SqlText.h"
+#include "tests/support/HostileInputs.h"
 #include "tests/support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -408,6 +410,83 @@ TEST_P(CustomerStore, TextsAreStoredVerbatim)
                     QString("select %1 from Custom where CustCode=%2").arg(column, sql::num(code))),
                 t);
     }
+}
+
+TEST_P(CustomerStore, AValueTheCustomerAlreadyHadIsNotANewDuplicate)
+{
+    // Two customers the duplicate finder groups: one key name, one telephone.
+    QVariantMap mine = values("华东机械有限公司");
+    mine["Tel"] = "021-1";
+    const qint64 code = add(mine);
+    QVariantMap twin = values("华东机械集团公司");
+    twin["Tel"] = "021-1";
+    add(twin);
+    QVariantMap other = values("西部贸易");
+    other["Fax"] = "028-4";
+    add(other);
+    QVariantMap elsewhere = values("南方公司", "乙组");
+    elsewhere["Tel"] = "021-1";
+    add(elsewhere);
+
+    const struct
+    {
+        const char* column;
+        QString value;
+        QString message; // empty: accepted
+    } cases[] = {
+        {"Fax", "", ""},                                     // nothing changed
+        {"Tel", " 021-1 ", ""},                              // blanks around it are no change
+        {"Fax", "028-4", "传真号码有重复，不能保存"},        // changed to another's value
+        {"Tel", "021-2", ""},                                // changed to a free one
+        {"F_Project", "乙组", "电话号码有重复，不能保存！"}, // moved to where the value is taken
+        {"Company", "华东机械股份有限公司", "公司名称重复,不能保存！你要查看原有客户信息吗！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " " + c.value.toStdString());
+        QVariantMap entered = mine;
+        entered[c.column] = c.value;
+        if (QByteArray(c.column) == "F_Project")
+            entered["Category"] = "02";
+        EXPECT_EQ(cs::checkUnique(conn(), entered, code, false, mine).message, c.message);
+    }
+    // Without the loaded values (a new customer) the shared ones are refused as before.
+    EXPECT_EQ(cs::checkUnique(conn(), mine, code, false).message, "电话号码有重复，不能保存！");
+
+    // Texts users type are compared as values, on both engines.
+    if (engine() == db::Engine::PostgreSQL)
+        test::makeStringsNonStandard(conn());
+    for (const QString& t : test::hostileTexts()) {
+        SCOPED_TRACE(t.toStdString());
+        QVariantMap a = values("甲" + t);
+        a["Address"] = t;
+        a["Email"] = t;
+        const qint64 first = add(a);
+        QVariantMap b = values("乙" + t);
+        b["Address"] = t;
+        b["Email"] = t;
+        add(b);
+        EXPECT_FALSE(cs::checkUnique(conn(), a, first, false, a));
+        EXPECT_EQ(cs::checkUnique(conn(), a, 0, true).message, "客户地址有重复，不能保存");
+    }
+}
+
+TEST_P(CustomerStore, AParentBelowTheCustomerClosesACircle)
+{
+    // 1 <- 2 <- 3 (2 is a branch of 1, 3 of 2); 4 stands alone; 5 and 6 point at each other.
+    conn().exec("insert into Custom (CustCode, Company, FCustCode, Trash) values (1, '总部', "
+                "null, 0), (2, '分部', 1, 0), (3, '分分部', 2, 0), (4, '独立', null, 0), "
+                "(5, '甲', 6, 0), (6, '乙', 5, 0)");
+    const struct
+    {
+        qint64 customer, parent;
+        bool circle;
+    } cases[] = {
+        {1, 1, true},  {1, 2, true},  {1, 3, true},   {2, 3, true},  {2, 1, false}, {3, 1, false},
+        {1, 4, false}, {0, 1, false}, {1, 77, false}, {4, 5, false}, {5, 6, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cs::closesCircle(conn(), c.customer, c.parent), c.circle)
+            << c.customer << " under " << c.parent;
 }
 
 TEST_P(CustomerStore, AuditAndReject)

@@ -241,6 +241,42 @@ TEST_P(DuplicateWarningsTest, LeavingTheNameWarnsOfTheSameNameOrKeyNameInTheProj
     }
 }
 
+TEST_P(DuplicateWarningsTest, TheNameACustomerWasLoadedWithIsNoNewDuplicate)
+{
+    // 1 and 6 share their key name: leaving 1's own name unchanged warns of nothing.
+    GroupKey key{true, keyNameOf(conn(), "华东机械有限公司"), "华东机械有限公司", "021-1", {}, {},
+                 kP};
+    warnings->customerLoaded(key);
+    leaveName("华东机械有限公司", 1);
+    EXPECT_TRUE(ports.texts().isEmpty()) << ports.lastText().toStdString();
+    // Changed, or moved to another project group where the name is taken: warned.
+    ports.answerNext(QMessageBox::No);
+    leaveName("华东机械股份有限公司", 1);
+    EXPECT_EQ(ports.texts(), QStringList{kNameQuestion});
+    ports.shown.clear();
+    addCustomer(conn(), {20, "华东机械有限公司", "其他项目组"});
+    form->project->setCurrentText("其他项目组");
+    ports.answerNext(QMessageBox::No);
+    leaveName("华东机械有限公司", 1);
+    EXPECT_EQ(ports.texts(), QStringList{kNameQuestion});
+    form->project->setCurrentText(kP);
+
+    // Names users type: two customers of one name, the loaded one left as it was.
+    if (engine() == db::Engine::PostgreSQL)
+        test::makeStringsNonStandard(data->connection());
+    qint64 code = 100;
+    for (const QString& t : test::hostileTexts()) {
+        SCOPED_TRACE(t.toStdString());
+        addCustomer(data->connection(), {code, t});
+        addCustomer(data->connection(), {code + 1, t});
+        warnings->customerLoaded({false, keyNameOf(data->connection(), t), t, {}, {}, {}, kP});
+        ports.shown.clear();
+        leaveName(t, code);
+        EXPECT_TRUE(ports.texts().isEmpty()) << ports.lastText().toStdString();
+        code += 2;
+    }
+}
+
 TEST_P(DuplicateWarningsTest, YesListsTheDuplicatesAndOpensTheChosenOneWhereTheUserMaySeeIt)
 {
     QStringList listed;
