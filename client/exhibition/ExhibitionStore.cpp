@@ -1,6 +1,7 @@
 #include "client/exhibition/ExhibitionStore.h"
 
 #include "client/core/ChangeNotices.h"
+#include "client/core/RecordKinds.h"
 #include "common/SqlText.h"
 #include "common/db/DbError.h"
 #include "common/db/RowWriter.h"
@@ -29,40 +30,41 @@ QString exhibitionGone()
     return QStringLiteral("该展会已被删除，请刷新列表后再操作");
 }
 
-// The customers' wanted exhibitions are a memo of names, not a reference: the rows that may hold
-// the old name are read and each is rewritten line by line.
-void renameInCustomers(db::Connection& conn, const QString& oldName, const QString& newName)
+// The key of a table that holds a kind of record (the customers' CustID).
+QString recordKey(const char* table)
 {
-    std::vector<std::pair<qint64, QString>> changed;
-    {
-        QSqlQuery q = conn.query(QStringLiteral("select CustID, F_ExhibitName from Custom where "
-                                                "F_ExhibitName like %1")
-                                     .arg(sql::likeContainsEscaped(oldName)));
-        while (q.next()) {
-            const QString text = q.value(1).toString();
-            const QString renamed = renameInNameList(text, oldName, newName);
-            if (renamed != text)
-                changed.emplace_back(q.value(0).toLongLong(), renamed);
+    for (const RecordKindInfo& k : recordKinds())
+        if (k.table && QLatin1String(k.table) == QLatin1String(table))
+            return QLatin1String(k.key);
+    throw db::DbError(QStringLiteral("no record kind is kept in ") + QLatin1String(table));
+}
+
+// The customers' wanted exhibitions are memos of names, not references: the rows that may hold
+// the old name are read and each is rewritten line by line, by its key.
+void renameInNameLists(db::Connection& conn, const QString& oldName, const QString& newName)
+{
+    for (const Reference& r : exhibitionNamesAsText()) {
+        const QString table = QLatin1String(r.table);
+        const QString column = QLatin1String(r.column);
+        const QString key = recordKey(r.table);
+        std::vector<std::pair<qint64, QString>> changed;
+        {
+            QSqlQuery q =
+                conn.query(QStringLiteral("select %1, %2 from %3 where %2 like %4")
+                               .arg(key, column, table, sql::likeContainsEscaped(oldName)));
+            while (q.next()) {
+                const QString text = q.value(1).toString();
+                const QString renamed = renameInNameList(text, oldName, newName);
+                if (renamed != text)
+                    changed.emplace_back(q.value(0).toLongLong(), renamed);
+            }
         }
+        for (const auto& [id, text] : changed)
+            db::updateRows(conn, table, {key, id}, {{column, text}});
     }
-    for (const auto& [id, text] : changed)
-        conn.exec(QStringLiteral("update Custom set F_ExhibitName=%1 where CustID=%2")
-                      .arg(conn.literal(text), sql::num(id)));
 }
 
 } // namespace
-
-const QStringList& referringTables()
-{
-    static const QStringList tables{
-        QStringLiteral("T_Exhibit"),      QStringLiteral("T_HuiKan"),
-        QStringLiteral("T_Person"),       QStringLiteral("T_PersonDtl"),
-        QStringLiteral("T_Communion"),    QStringLiteral("T_ExhibitTool"),
-        QStringLiteral("T_Build"),        QStringLiteral("T_Hotel"),
-        QStringLiteral("T_OtherConfirm"), QStringLiteral("T_Finance"),
-        QStringLiteral("T_Image")};
-    return tables;
-}
 
 QString duplicateNameMessage()
 {
@@ -111,9 +113,10 @@ QString renameInNameList(const QString& text, const QString& oldName, const QStr
 int referenceCount(db::Connection& conn, const QString& name)
 {
     int count = 0;
-    for (const QString& table : referringTables())
-        count += conn.scalar(QStringLiteral("select count(*) from %1 where F_ExhibitName=%2")
-                                 .arg(table, conn.literal(name)))
+    for (const Reference& r : exhibitionNameReferences())
+        count += conn.scalar(QStringLiteral("select count(*) from %1 where %2=%3")
+                                 .arg(QLatin1String(r.table), QLatin1String(r.column),
+                                      conn.literal(name)))
                      .toInt();
     return count;
 }
@@ -142,10 +145,10 @@ qint64 saveExhibition(db::Connection& conn, qint64 id, const QVariantMap& column
         db::updateRows(conn, table, {QStringLiteral("F_ID"), id}, columns);
         // Compared exactly: a change of letter case is carried to the records too.
         if (old != name) {
-            for (const QString& referring : referringTables())
-                db::updateRows(conn, referring, {QStringLiteral("F_ExhibitName"), old},
-                               {{QStringLiteral("F_ExhibitName"), name}});
-            renameInCustomers(conn, old, name);
+            for (const Reference& r : exhibitionNameReferences())
+                db::updateRows(conn, QLatin1String(r.table), {QLatin1String(r.column), old},
+                               {{QLatin1String(r.column), name}});
+            renameInNameLists(conn, old, name);
         }
         announceLookup(conn, LookupList::Exhibitions);
         t.commit();

@@ -13,9 +13,6 @@
 // along, and an exhibition they name is not deleted.
 namespace crm::client::exhibition {
 
-// The tables whose rows name an exhibition in F_ExhibitName: the service records and pictures.
-const QStringList& referringTables();
-
 // A refused write, with the message the user sees.
 class ExhibitionError : public std::runtime_error
 {
