@@ -5,6 +5,7 @@
 #include "client/core/Domain.h"
 #include "client/core/Helpers.h"
 #include "client/core/TFrm_Data.h"
+#include "client/customers/EditorKeys.h"
 #include "common/Clock.h"
 #include "common/db/Dataset.h"
 #include "common/ui/FieldBinding.h"
@@ -18,6 +19,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -249,6 +251,12 @@ void TFrm_AddContact::prepare()
     FillComboById(codes, *field<QComboBox>("Combo_Zw"), QStringLiteral("zw"));
     FillComboById(codes, *field<QComboBox>("Combo_Depart"), QStringLiteral("department"));
     if (m_mode == EditorMode::Add) {
+        // Filling a list selects its first entry: a new contact starts without a position or
+        // department of its own (the next one in a row keeps those of the one before).
+        for (const char* name : {"Combo_Zw", "Combo_Depart"}) {
+            field<QComboBox>(name)->setCurrentIndex(-1);
+            field<QComboBox>(name)->setEditText(QString());
+        }
         const db::Dataset& cust = m_data.dataset(kCust);
         QString company = cust.isOpen() ? cust.fieldText(QStringLiteral("Company")) : QString();
         if (const CustomerEditorView* editor = m_data.customerEditor())
@@ -361,6 +369,22 @@ void TFrm_AddContact::save()
     } else {
         accept();
     }
+}
+
+void TFrm_AddContact::keyPressEvent(QKeyEvent* event)
+{
+    // As in the customer editor: Enter goes on to the next field; 新增/保存 is pressed by hand.
+    switch (customers::enterAction(*event, focusWidget())) {
+    case customers::EnterAction::MoveOn:
+        focusNextChild();
+        return;
+    case customers::EnterAction::Press:
+        static_cast<QPushButton*>(focusWidget())->click();
+        return;
+    case customers::EnterAction::None:
+        break;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TFrm_AddContact::pick(const ui::FieldBinding& row, QWidget& control)

@@ -38,6 +38,9 @@ public:
     // The Contact columns as entered, for saveContact.
     QVariantMap values() const;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void clearFields();
     void loadCurrent();

@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 using namespace crm;
 using namespace crm::client;
@@ -273,6 +274,35 @@ TEST_P(ContactEditor, DeletingTheMainContactThroughTheCommandClearsTheName)
     action("DelContact")->trigger();
     EXPECT_EQ(contacts(), 0);
     EXPECT_EQ(primary(), "");
+}
+
+TEST_P(ContactEditor, ANewContactStartsEmptyAndEnterMovesOnInsteadOfSaving)
+{
+    ASSERT_GT(conn().scalar("select count(*) from zw").toInt(), 0);
+    ports.onNextDialog([&](QDialog& d) {
+        // The lists are filled, yet nothing is chosen for the new contact.
+        EXPECT_GT(child<QComboBox>(d, "Combo_Zw")->count(), 0);
+        EXPECT_EQ(child<QComboBox>(d, "Combo_Zw")->currentText(), "");
+        EXPECT_EQ(child<QComboBox>(d, "Combo_Depart")->currentText(), "");
+        d.show();
+        auto* name = child<QLineEdit>(d, "Edit_Name");
+        name->setFocus();
+        type(d, "Edit_Name", "王");
+        QTest::keyClick(name, Qt::Key_Return);
+        EXPECT_NE(d.focusWidget(), name);
+        EXPECT_EQ(contacts(), 0);
+        // On the button Enter presses it.
+        child<QPushButton>(d, "Btn_OK")->setFocus();
+        QTest::keyClick(child<QPushButton>(d, "Btn_OK"), Qt::Key_Return);
+        EXPECT_EQ(ports.lastText(), "添加联系人成功！");
+        return int(QDialog::Rejected);
+    });
+    action("AddContact")->trigger();
+    EXPECT_EQ(conn()
+                  .scalar("select coalesce(Position,'') || coalesce(Department,'') from "
+                          "Contact where Name='王'")
+                  .toString(),
+              "");
 }
 
 TEST_P(ContactEditor, HostileInputsAreStoredVerbatimOrRefused)
