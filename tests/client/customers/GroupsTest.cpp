@@ -3,6 +3,7 @@
 #include "client/customers/CustomersWindows.h"
 #include "client/customers/GroupStore.h"
 #include "client/customers/GroupTree.h"
+#include "client/customers/TFrm_AddCust.h"
 #include "client/customers/TFrm_Tree.h"
 #include "common/SqlText.h"
 #include "tests/client/support/FrameTest.h"
@@ -515,6 +516,42 @@ TEST_P(GroupWindow, ThePickerReturnsTheChosenGroup)
 
     ports.onNextDialog([](QDialog&) { return int(QDialog::Rejected); });
     EXPECT_FALSE(main->windows().pickers().group(*main).has_value());
+}
+
+TEST_P(GroupWindow, ACustomerOfAMovedGroupSavesUnchanged)
+{
+    openFrame();
+    main->session().rights.fill(true);
+    main->showCentre();
+    conn().exec("insert into T_Project (F_Name) values (" + sql::q(kOther) + ")");
+    conn().exec("insert into Custom (CustCode, Company, Category, F_Project, F_User, F_Flag, "
+                "Trash) values (9001, '甲公司', '0101', '默认项目组', 'Admin', 1, 0)");
+    ports.onNextDialog([&](QDialog& d) {
+        auto* tree = d.findChild<QTreeWidget*>("TreeView1");
+        const auto found = tree->findItems("01-展商客户", Qt::MatchExactly | Qt::MatchRecursive);
+        EXPECT_EQ(found.size(), 1);
+        if (found.size() == 1)
+            tree->setCurrentItem(found.first());
+        d.findChild<QPushButton*>("Btn_Edit")->click();
+        d.findChild<QComboBox*>("C_Project")->setCurrentText(kOther);
+        ports.answerNext(QMessageBox::Ok); // 1 customer goes along
+        d.findChild<QPushButton*>("Btn_Save")->click();
+        return int(QDialog::Rejected);
+    });
+    action(names::M_Category)->trigger();
+    ASSERT_EQ(conn().scalar("select F_Project from category where Code='0101'").toString(), kOther);
+
+    db::Dataset& cust = data->dataset("Qry_Cust");
+    cust.setSql("select * from Custom order by CustCode");
+    cust.open();
+    ASSERT_TRUE(cust.locate("CustCode", 9001));
+    ports.shown.clear();
+    TFrm_AddCust editor(*main, EditorMode::Edit);
+    editor.prepare();
+    editor.findChild<QPushButton*>("Btn_Save")->click();
+    EXPECT_FALSE(ports.texts().contains("公司所属项目组和客户分组不相同，不能保存！"))
+        << ports.texts().join('|').toStdString();
+    EXPECT_EQ(conn().scalar("select F_Project from Custom where CustCode=9001").toString(), kOther);
 }
 
 CRM_ON_BOTH_ENGINES(GroupWindow);
