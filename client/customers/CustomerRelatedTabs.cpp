@@ -17,6 +17,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QTabBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -253,6 +254,9 @@ CustomerRelatedTabs::CustomerRelatedTabs(WindowHost& host, bool exhibitorView, Q
 {
     setObjectName(QStringLiteral("PageControl1"));
     setDocumentMode(true); // flat buttons
+    // A caption carries its record count ("修改记录[10]"): never cut, the bar scrolls instead.
+    tabBar()->setElideMode(Qt::ElideNone);
+    setUsesScrollButtons(true);
     m_addBranch->setObjectName(QStringLiteral("N_AddFCust"));
     m_removeBranch->setObjectName(QStringLiteral("N_DelFCust"));
     connect(m_addBranch, &QAction::triggered, this, &CustomerRelatedTabs::addBranches);

@@ -5,7 +5,9 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QProcess>
+#include <QSpacerItem>
 #include <QStandardPaths>
 
 namespace crm::ui {
@@ -21,6 +23,7 @@ public:
     {
         QWidget* parent = r.parent ? r.parent : QApplication::activeWindow();
         QMessageBox box(r.icon, r.caption, r.text, r.buttons, parent);
+        fitCaption(box);
         if (r.defaultButton != QMessageBox::NoButton)
             box.setDefaultButton(r.defaultButton);
         if (!r.detail.isEmpty())
@@ -110,6 +113,19 @@ DesktopPort* g_desktop = &g_qtDesktop;
 ClipboardPort* g_clipboard = &g_qtClipboard;
 
 } // namespace
+
+void fitCaption(QMessageBox& box)
+{
+    // A short text makes a narrow box, and the window manager then cuts its title: the box is
+    // made wide enough for the title and the title bar's buttons.
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    const int titleButtons = 140;
+    const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + titleButtons;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
 
 MessagePort& messages()
 {

@@ -89,6 +89,9 @@ messageBox(QWidget* parent, const QString& caption, const QString& text, QMessag
            QMessageBox::StandardButtons buttons = QMessageBox::Ok,
            QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
+// Widens the box so that its title is shown whole beside the title bar's buttons.
+void fitCaption(QMessageBox& box);
+
 // The four message kinds: 0 提示信息 (OK), 1 询问信息 (OK, Cancel), 2 警示信息, 3 错误信息;
 // any other kind has no caption and no icon. Returns Ok or Cancel. A question about something
 // that cannot be undone passes Cancel as its default button, so that Enter does not confirm it.

@@ -17,9 +17,11 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QTabBar>
 #include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
@@ -503,6 +505,29 @@ TEST_P(RelatedTabs, LooksRightOnScreen)
     if (GetParam() == db::Engine::SQLite)
         host->grab().save(test::scratchDir() + "/related_tabs.png");
     EXPECT_EQ(tabs->grid("Tab_FCust")->cellText(0, 1), "甲分公司");
+
+    // Captions with their counts are shown whole, however narrow the editor, also where the
+    // desktop's style would cut them short.
+    class ElidingStyle : public QProxyStyle
+    {
+    public:
+        int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                      QStyleHintReturn* returned) const override
+        {
+            return hint == SH_TabBar_ElideMode
+                       ? int(Qt::ElideRight)
+                       : QProxyStyle::styleHint(hint, option, widget, returned);
+        }
+    };
+    ElidingStyle eliding;
+    QTabBar* bar = tabs->tabBar();
+    bar->setStyle(&eliding);
+    tabs->setTabCaption("Tab_Event", "修改记录[10]");
+    tabs->resize(240, tabs->height());
+    for (int i = 0; i < bar->count(); ++i)
+        EXPECT_GE(bar->tabRect(i).width(), bar->fontMetrics().horizontalAdvance(bar->tabText(i)))
+            << bar->tabText(i).toStdString();
+    bar->setStyle(nullptr);
 }
 
 CRM_ON_BOTH_ENGINES(RelatedTabs);
