@@ -2,6 +2,7 @@
 
 #include "client/core/BuildInfo.h"
 #include "client/core/Helpers.h"
+#include "client/core/Lookups.h"
 #include "client/customers/FolderStore.h"
 #include "common/SqlText.h"
 #include "common/ui/DataGrid.h"
@@ -104,12 +105,7 @@ void TFrm_Stow::setPicking(bool picking)
 void TFrm_Stow::prepare()
 {
     m_user->clear();
-    {
-        QSqlQuery q = m_conn.query(QStringLiteral("select UserName from admin where IsUser=1 "
-                                                  "order by UserID"));
-        while (q.next())
-            m_user->addItem(q.value(0).toString().trimmed());
-    }
+    m_user->addItems(lookups::activeUsers(m_conn));
     // Only a super administrator keeps folders for others; a picker offers the own ones, as
     // the customer editor files its customer under the current user.
     m_user->setEnabled(superAdmin() && m_session.permit != 1);

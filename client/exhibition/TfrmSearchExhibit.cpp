@@ -2,6 +2,7 @@
 
 #include "client/core/Domain.h"
 #include "client/core/Helpers.h"
+#include "client/core/Lookups.h"
 #include "client/exhibition/ExhibitionColumns.h"
 #include "common/Clock.h"
 #include "common/SqlHelpers.h"
@@ -30,17 +31,6 @@ QDateEdit* dateEdit(const QString& name, QWidget* parent)
     edit->setCalendarPopup(true);
     edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     return edit;
-}
-
-void fillCombo(db::Connection& conn, QComboBox& combo, const QString& sql)
-{
-    const QString typed = combo.currentText();
-    combo.clear();
-    QSqlQuery q = conn.query(sql);
-    while (q.next())
-        combo.addItem(q.value(0).toString().trimmed());
-    combo.setCurrentIndex(-1);
-    combo.setEditText(typed);
 }
 
 } // namespace
@@ -109,7 +99,7 @@ void TfrmSearchExhibit::prepare()
     m_useStart->setChecked(false);
     m_useEnd->setChecked(false);
     if (m_session.mayCrossProjects) {
-        fillCombo(m_conn, *m_project, QStringLiteral("select F_Name from T_Project order by F_ID"));
+        lookups::fill(*m_project, lookups::projectGroups(m_conn));
         OpenSql(QStringLiteral("select * from T_Exhibition order by ExhibitionCode, F_ID"), m_list);
     } else {
         m_project->setEditText(m_session.project);
@@ -119,9 +109,7 @@ void TfrmSearchExhibit::prepare()
                     .arg(m_conn.literal(m_session.project)),
                 m_list);
     }
-    fillCombo(m_conn, *m_type,
-              QStringLiteral("select F_Name from T_Code where F_Item=%1 order by F_Code")
-                  .arg(sql::num(qint64(codeItem(CodeKind::ExhibitionType)))));
+    lookups::fill(*m_type, lookups::codeNames(m_conn, CodeKind::ExhibitionType));
 }
 
 void TfrmSearchExhibit::search()
