@@ -64,16 +64,24 @@ void takeProjectTurn(db::Connection& conn)
 // Project groups are told apart by their names alone: a second one that differs only in blanks
 // or letter case is refused. Compared here rather than by the engine, so that both engines
 // fold the same letters.
-void refuseDuplicateProject(db::Connection& conn, const BaseCodeTable& table, const QString& name,
-                            qint64 exceptId)
+// Another project group of the name, if any (trimmed).
+QString namesake(db::Connection& conn, const BaseCodeTable& table, const QString& name,
+                 qint64 exceptId)
 {
     QSqlQuery q = conn.query(
         QStringLiteral("select %1,%2 from %3").arg(table.key, table.column, table.table));
     while (q.next())
         if (q.value(0).toLongLong() != exceptId &&
-            q.value(1).toString().trimmed().compare(name, Qt::CaseInsensitive) == 0)
-            throw CodeRefusal(
-                u("已经有项目组“%1”，请换一个名称！").arg(q.value(1).toString().trimmed()));
+            q.value(1).toString().trimmed().compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+            return q.value(1).toString().trimmed();
+    return {};
+}
+
+void refuseDuplicateProject(db::Connection& conn, const BaseCodeTable& table, const QString& name,
+                            qint64 exceptId)
+{
+    if (const QString other = namesake(conn, table, name, exceptId); !other.isEmpty())
+        throw CodeRefusal(u("已经有项目组“%1”，请换一个名称！").arg(other));
 }
 
 QString storedName(db::Connection& conn, const BaseCodeTable& table, qint64 id, bool* found)
@@ -253,8 +261,9 @@ void renameBaseCode(db::Connection& conn, const BaseCodeTable& table, qint64 id,
     conn.exec(QStringLiteral("update %1 set %2=%3 where %4=%5")
                   .arg(table.table, table.column, text(conn, renamed), table.key, sql::num(id)));
     // Everything names its project group by the name: customers, groups, users, exhibitions
-    // and product categories go along, or the customers' group checks would fail.
-    if (project && old != renamed) {
+    // and product categories go along, or the customers' group checks would fail. Those of a
+    // namesake left over from before names were unique stay with it.
+    if (project && old != renamed && namesake(conn, table, old, id).isEmpty()) {
         for (const ProjectGroupUse& use : kProjectGroupUses)
             conn.exec(QStringLiteral("update %1 set %2=%3 where %4")
                           .arg(QLatin1String(use.table), QLatin1String(use.column),
@@ -274,8 +283,10 @@ void deleteBaseCode(db::Connection& conn, const BaseCodeTable& table, qint64 id)
         takeProjectTurn(conn);
         bool found = false;
         const QString name = storedName(conn, table, id, &found);
-        const std::vector<int> counts =
-            found ? projectGroupUseCounts(conn, name) : std::vector<int>{};
+        // A namesake left over from before names were unique keeps what the name refers to.
+        const std::vector<int> counts = found && namesake(conn, table, name, id).isEmpty()
+                                            ? projectGroupUseCounts(conn, name)
+                                            : std::vector<int>{};
         QStringList uses;
         for (size_t i = 0; i < counts.size(); ++i)
             if (counts[i] > 0)

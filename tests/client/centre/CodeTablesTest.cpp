@@ -708,6 +708,19 @@ TEST_P(ProjectGroups, OneInUseIsNotDeletedAndTheMessageSaysWhatUsesIt)
     ASSERT_EQ(ports.shown.size(), 1u); // the question only
     EXPECT_EQ(number("select count(*) from T_Project"), rows - 1);
     EXPECT_EQ(modelNames(kPage), names("select F_Name from T_Project order by F_ID"));
+
+    // Namesakes stored before names were unique: one goes, one takes a name of its own, and
+    // both leave the name's users to the group of that name.
+    conn().exec("insert into T_Project (F_Name) values ('默认项目组 '), ('默认项目组')");
+    w->refresh();
+    const int last = w->model(kPage)->rowCount() - 1;
+    EXPECT_TRUE(type(kPage, last, "默认项目组旧"));
+    w->view(kPage)->setCurrentIndex(w->model(kPage)->index(last - 1, 0));
+    ports.answerNext(QMessageBox::Yes);
+    w->findChild<QAction*>("T_Del")->trigger();
+    EXPECT_EQ(names("select F_Name from T_Project where F_Name like '默认项目组%' order by F_ID"),
+              (QStringList{"默认项目组", "默认项目组旧"}));
+    EXPECT_EQ(copies("默认项目组"), (QStringList{"2", "5", "1", "1", "4"}));
 }
 
 TEST_P(ProjectGroups, NamesAreUniqueWithoutRegardToBlanksOrCase)
