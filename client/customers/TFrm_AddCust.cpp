@@ -811,12 +811,17 @@ void TFrm_AddCust::parentCodeLeft()
 {
     auto* code = child<QLineEdit>("FEdit_Code");
     bool ok = false;
-    const qint64 n = code->text().trimmed().toLongLong(&ok);
+    qint64 n = code->text().trimmed().toLongLong(&ok);
     QString name;
     try {
         if (ok && refuseCircularParent(n)) {
-            code->clear();
-        } else if (ok) {
+            // Back to the parent the customer had: the refused one goes, the old one stays.
+            const QVariant had = m_loaded.value(QStringLiteral("FCustCode"));
+            code->setText(had.isNull() ? QString() : had.toString());
+            ok = !had.isNull();
+            n = had.toLongLong();
+        }
+        if (ok) {
             QSqlQuery q = m_conn.query(
                 QStringLiteral("select Company from Custom where CustCode=%1").arg(sql::num(n)));
             if (q.next())

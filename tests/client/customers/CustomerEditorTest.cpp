@@ -736,6 +736,16 @@ TEST_P(CustomerEditor, AParentIsNeitherTheCustomerItselfNorOneOfItsBranches)
     EXPECT_TRUE(ports.shown.empty()) << ports.lastText().toStdString();
     EXPECT_EQ(value("select FCustCode from Custom where CustCode=1"), "4");
 
+    // Leaving the field with a branch in it: refused there, and the parent it had comes back.
+    ASSERT_TRUE(cust().locate("CustCode", 2));
+    w = editor(TFrm_AddCust::Edit);
+    type(*w, "FEdit_Code", "3");
+    ports.shown.clear();
+    emit child<QLineEdit>(*w, "FEdit_Code")->editingFinished();
+    EXPECT_EQ(ports.lastText(), customers::circularParentMessage());
+    EXPECT_EQ(child<QLineEdit>(*w, "FEdit_Code")->text(), "1");
+    EXPECT_EQ(child<QLineEdit>(*w, "FEdit_Com")->text(), "总部");
+
     // Branch mode asks the same store: the parent's own parent is no branch of it.
     EXPECT_THROW(customers::makeBranches(conn(), main->session(), 3, {1}), customers::BranchError);
 }
