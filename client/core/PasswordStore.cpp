@@ -1,5 +1,6 @@
 #include "client/core/PasswordStore.h"
 
+#include "client/core/Domain.h"
 #include "common/Passwords.h"
 #include "common/db/RowWriter.h"
 
@@ -26,6 +27,15 @@ bool setPassword(db::Connection& conn, qint64 userId, const QString& password)
                        {{QStringLiteral("Password"), hashed}}) > 0;
     t.commit();
     return stored;
+}
+
+void letBuiltInAccountCrossProjects(db::Connection& conn)
+{
+    db::Transaction t(conn);
+    db::updateRows(conn, QStringLiteral("admin"),
+                   {QStringLiteral("UserName"), QString::fromLatin1(kBuiltInAccount)},
+                   {{QStringLiteral("F_ProjectFlag"), 1}});
+    t.commit();
 }
 
 } // namespace crm::client::accounts

@@ -4,6 +4,7 @@
 #include "client/core/Helpers.h"
 #include "client/core/Lookups.h"
 #include "client/core/Names.h"
+#include "client/core/PasswordStore.h"
 #include "client/core/TFrm_Data.h"
 #include "client/core/TFrm_Login.h"
 #include "client/core/TFrm_Softinfo.h"
@@ -184,10 +185,11 @@ void TFrm_Main::opening()
 {
     db::Connection& conn = m_data.connection();
     m_session.setCustomerKinds(CustomerKindFilter::Exhibitors);
-    // The built-in account may always cross project groups from its next login on.
-    ExecSqlQuiet(QStringLiteral("update Admin set F_ProjectFlag=1 where UserName=") +
-                     sql::q(QString::fromLatin1(kBuiltInAccount)),
-                 conn);
+    // A failure here only delays the built-in account's right until a later start.
+    try {
+        accounts::letBuiltInAccountCrossProjects(conn);
+    } catch (const std::exception&) {
+    }
 
     {
         const QSignalBlocker block(m_project);
