@@ -161,12 +161,13 @@ void RecordCommands::editCustomer()
                                 ? EditorMode::Edit
                                 : EditorMode::View;
     m_host.showEditor(
-        text(recordKindInfo(RecordKind::Customer).editor), mode, [centre](QDialog& d) {
-            auto* editorTabs = dynamic_cast<TabCaptionSink*>(&d);
-            if (!centre || !editorTabs)
+        text(recordKindInfo(RecordKind::Customer).editor), mode, [this, centre](QDialog&) {
+            // The editor registered itself with the data module when it was made.
+            CustomerEditorView* editor = m_host.data().customerEditor();
+            if (!centre || !editor)
                 return;
             for (const TFrm_Data::RelatedTab& tab : TFrm_Data::relatedTabs())
-                editorTabs->setTabCaption(tab.editorTab, centre->tabCaption(tab.centreTab));
+                editor->setTabCaption(tab.editorTab, centre->tabCaption(tab.centreTab));
         });
 }
 
