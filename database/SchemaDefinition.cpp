@@ -68,6 +68,12 @@ ColumnDef since(ColumnDef c, int version)
     return c;
 }
 
+ColumnDef derived(ColumnDef c)
+{
+    c.derived = true;
+    return c;
+}
+
 TableDef table(const char* name, QList<ColumnDef> columns, int since = 1)
 {
     return TableDef{QString::fromLatin1(name), std::move(columns), since};
@@ -191,7 +197,7 @@ QList<TableDef> buildTables()
                 flag("F_AwokeDone"),
                 // When the reminder falls due: F_AwokeTime to the minute, less F_AwokeBefore
                 // minutes. Kept by a trigger on every write, so the poll compares a stored value.
-                since(dateTime("F_AwokeDue"), 8)});
+                derived(since(dateTime("F_AwokeDue"), 8))});
     t << table("T_Daily", {key("F_ID"), text("Subject", 100), memo("Content"), dateOnly("AddDate"),
                            text("author", 50)});
 

@@ -31,6 +31,7 @@ struct ColumnDef
     int width = 0;        // Text only
     QString defaultValue; // SQL literal, empty = none
     int sinceVersion = 1; // the migration that adds the column to an existing table
+    bool derived = false; // kept by the database from other columns: never written
 };
 
 struct TableDef

@@ -5,6 +5,7 @@
 #include "client/core/Names.h"
 #include "client/core/Pickers.h"
 #include "client/core/RecordKinds.h"
+#include "client/core/RelatedColumns.h"
 #include "client/core/TFrm_Data.h"
 #include "client/core/WindowHost.h"
 #include "common/db/Dataset.h"
@@ -29,14 +30,6 @@ namespace crm::client {
 namespace {
 
 using K = RecordKind;
-using F = ui::ColumnFormat;
-
-struct Column
-{
-    const char* field;
-    const char* title;
-    F format = F::Plain;
-};
 
 } // namespace
 
@@ -51,7 +44,6 @@ struct CustomerRelatedTabs::Tab
     std::optional<Module> module = {};
     bool exhibitorOnly = false;
     bool deleteKey = false;
-    std::vector<Column> columns = {};
 };
 
 namespace {
@@ -60,180 +52,18 @@ const std::vector<CustomerRelatedTabs::Tab>& tabs()
 {
     static const std::vector<CustomerRelatedTabs::Tab> t = {
         {K::Contact, "联系人", Right::ContactsTab},
-        {K::Schedule,
-         "联 系",
-         Right::ContactRecords,
-         std::nullopt,
-         false,
-         false,
-         {{"StartDate", "联系时间", F::Date},
-          {"Subject", "联系主题"},
-          {"Memo", "联系记录"},
-          {"F_user", "我方人员"},
-          {"Type", "联系方式"},
-          {"Contact", "联系人"},
-          {"AwokeDate", "提醒时间", F::Date}}},
-        {K::Exhibit,
-         "参 展",
-         Right::BoothTab,
-         Module::Booths,
-         false,
-         true,
-         {{"F_ExhibitName", "展会名称"},
-          {"F_ShowCode", "展位号"},
-          {"F_Date", "签约日期", F::Date},
-          {"F_RivalName", "同行公司名称"},
-          {"F_Floor", "展馆"},
-          {"F_Num", "展位个数"},
-          {"F_Area", "面积"},
-          {"F_Price1", "展位定价", F::Money},
-          {"F_Price2", "成交总价", F::Money},
-          {"F_ShowType", "展位类型"},
-          {"F_Standard", "规格"},
-          {"F_Board", "楣板名称"},
-          {"F_Date1", "寄参展手册", F::Date},
-          {"F_AdvKind", "广告类型"},
-          {"F_AdvContent", "广告内容"},
-          {"F_AdvPrice", "广告金额", F::Money}}},
-        {K::HuiKan,
-         "会 刊",
-         Right::CatalogueTab,
-         Module::Catalogue,
-         true,
-         true,
-         {{"F_ExhibitName", "展会名称"},
-          {"F_Name", "会刊名称"},
-          {"F_BanMian", "版面"},
-          {"F_Standard", "规格"},
-          {"F_Price1", "定价", F::Money},
-          {"F_Price2", "成交价", F::Money},
-          {"F_Mem", "备注"}}},
-        {K::Communion,
-         "会 议",
-         Right::MeetingTab,
-         Module::Meetings,
-         false,
-         true,
-         {{"F_ExhibitName", "展会名称"},
-          {"F_Name", "会议名称"},
-          {"F_Date", "日期", F::Date},
-          {"F_Time1", "开始时间"},
-          {"F_Time2", "结束时间"},
-          {"F_Field", "场地"},
-          {"F_Area", "面积"},
-          {"F_Price1", "定价", F::Money},
-          {"F_Price2", "成交价", F::Money},
-          {"F_Num", "人数"},
-          {"F_TalkMan", "主讲人"},
-          {"F_Duty", "职务"},
-          {"F_Topic", "演讲主题"},
-          {"F_Mem", "备注"}}},
-        {K::Person,
-         "人 员",
-         Right::StaffTab,
-         Module::Staff,
-         true,
-         true,
-         {{"F_ExhibitName", "展会名称"},
-          {"F_Custcode", "客户编号"},
-          {"F_Num", "人数"},
-          {"F_Price1", "定价", F::Money},
-          {"F_Price2", "成交价", F::Money},
-          {"F_GivePrice", "优惠价", F::Money},
-          {"F_TotalPrice", "人员总金额", F::Money},
-          {"F_Mem", "备注"}}},
-        {K::ExhibitTool,
-         "展 具",
-         Right::RentalTab,
-         Module::Rental,
-         true,
-         true,
-         {{"F_ExhibitName", "展会名称"},
-          {"F_ToolCode", "展具代号"},
-          {"F_ToolName", "展具名称"},
-          {"F_Price1", "单价", F::Money},
-          {"F_Num", "个数"},
-          {"F_Price2", "总价", F::Money},
-          {"F_Mem", "备注"}}},
-        {K::Build,
-         "搭 建",
-         Right::BuildingTab,
-         Module::Building,
-         true,
-         true,
-         {{"F_ExhibitName", "展会名称"},
-          {"F_BuildItem", "搭建项目"},
-          {"F_BuildMemo", "搭建说明"},
-          {"F_Price", "搭建费用", F::Money}}},
-        {K::Hotel,
-         "宾 馆",
-         Right::HotelTab,
-         Module::Hotel,
-         true,
-         true,
-         {{"F_ExhibitName", "展会名称"},
-          {"F_HotelName", "宾馆名称"},
-          {"F_Address", "地址"},
-          {"F_Date", "入住日期", F::Date},
-          {"F_Date1", "离开日期", F::Date},
-          {"F_Price1", "单价", F::Money},
-          {"F_Num", "天数"},
-          {"F_Price2", "总价", F::Money},
-          {"F_Persons", "入住人员"},
-          {"F_Rooms", "房间号"},
-          {"F_Mem", "备注"}}},
-        {K::Other,
-         "其 它",
-         Right::OtherFeesTab,
-         Module::OtherFees,
-         true,
-         true,
-         {{"F_ExhibitName", "展会名称"},
-          {"F_SpendItem", "支出项目"},
-          {"F_Price", "单价", F::Money},
-          {"F_Num", "数量"},
-          {"F_TotalPrice", "总额", F::Money},
-          {"F_InputName", "录入人员"},
-          {"F_Mem", "备注"}}},
-        {K::Finance,
-         "财 务",
-         Right::FinanceTab,
-         Module::Finance,
-         true,
-         true,
-         {{"F_ExhibitName", "展会名称"},
-          {"F_TotalPrice", "应收款", F::Money},
-          {"F_Price1", "已到金额", F::Money},
-          {"F_Num", "期数"},
-          {"F_PayType", "付款方式"},
-          {"F_Bank", "进帐银行"},
-          {"F_Date1", "入帐日期", F::Date},
-          {"F_QianShouRen", "签收人"},
-          {"F_Price3", "余额", F::Money},
-          {"F_Price2", "开票金额", F::Money},
-          {"F_Date2", "开票日期", F::Date},
-          {"F_FaPiaoCode", "发票号"},
-          {"F_Mem", "备注"}}},
-        {K::Event,
-         "修 改",
-         std::nullopt,
-         std::nullopt,
-         false,
-         false,
-         {{"F_User", "修改人"}, {"F_Date", "修改时间", F::DateTime}}},
-        {K::BranchCompany,
-         "分公司",
-         std::nullopt,
-         std::nullopt,
-         false,
-         false,
-         {{"CustCode", "客户编号"},
-          {"Company", "公司名称"},
-          {"F_Project", "所属项目组"},
-          {"Date", "加入时间", F::Date},
-          {"CustType", "客户类型"},
-          {"Category", "行业编码"},
-          {"F_User", "业务员"}}},
+        {K::Schedule, "联 系", Right::ContactRecords, std::nullopt, false, false},
+        {K::Exhibit, "参 展", Right::BoothTab, Module::Booths, false, true},
+        {K::HuiKan, "会 刊", Right::CatalogueTab, Module::Catalogue, true, true},
+        {K::Communion, "会 议", Right::MeetingTab, Module::Meetings, false, true},
+        {K::Person, "人 员", Right::StaffTab, Module::Staff, true, true},
+        {K::ExhibitTool, "展 具", Right::RentalTab, Module::Rental, true, true},
+        {K::Build, "搭 建", Right::BuildingTab, Module::Building, true, true},
+        {K::Hotel, "宾 馆", Right::HotelTab, Module::Hotel, true, true},
+        {K::Other, "其 它", Right::OtherFeesTab, Module::OtherFees, true, true},
+        {K::Finance, "财 务", Right::FinanceTab, Module::Finance, true, true},
+        {K::Event, "修 改", std::nullopt, std::nullopt, false, false},
+        {K::BranchCompany, "分公司", std::nullopt, std::nullopt, false, false},
     };
     return t;
 }
@@ -294,7 +124,8 @@ void CustomerRelatedTabs::buildTab(const Tab& tab, bool shown)
     const int index = addTab(page, QString::fromUtf8(tab.caption));
     setTabVisible(index, shown);
 
-    if (tab.columns.empty()) {
+    const std::vector<ui::GridColumn> columns = relatedColumns(tab.kind, RelatedWindow::Editor);
+    if (columns.empty()) {
         try {
             ui::BuildGridColumns(*grid, dataset, QStringLiteral("Contact"),
                                  m_host.data().connection());
@@ -302,13 +133,8 @@ void CustomerRelatedTabs::buildTab(const Tab& tab, bool shown)
             showError(e, this); // the tab stays, without columns
         }
     } else {
-        for (const Column& c : tab.columns) {
-            ui::GridColumn column;
-            column.field = QString::fromLatin1(c.field);
-            column.title = QString::fromUtf8(c.title);
-            column.format = c.format;
+        for (const ui::GridColumn& column : columns)
             grid->addColumn(column);
-        }
     }
     if (tab.kind == K::BranchCompany) {
         grid->setColumnFooter(0, ui::FooterKind::Text, QStringLiteral("记录总数："));

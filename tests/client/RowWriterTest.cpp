@@ -64,7 +64,7 @@ QVariantMap rowValues(const database::TableDef& table, int n)
 {
     QVariantMap values;
     for (const database::ColumnDef& c : table.columns)
-        if (c.kind != ColumnKind::Key && c.kind != ColumnKind::Blob)
+        if (c.kind != ColumnKind::Key && c.kind != ColumnKind::Blob && !c.derived)
             values.insert(c.name, valueFor(c, n++));
     return values;
 }
