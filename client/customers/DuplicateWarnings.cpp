@@ -158,7 +158,7 @@ bool DuplicateWarnings::checkName()
     if (found.isEmpty())
         return true;
     if (askToSee(&m_form, QStringLiteral("公司名称重复,不能保存！你要查看原有客户信息吗！")))
-        showDuplicates(found, true);
+        showDuplicates(found);
     else
         focusName();
     return false;
@@ -180,17 +180,19 @@ void DuplicateWarnings::checkSelection()
     }
     if (found.isEmpty())
         return;
+    // The same list as the name check's: a customer chosen there opens as well, rather than a
+    // 确定 that only closes the list.
     if (askToSee(&m_form, QStringLiteral("已存在当前选中关键词的客户,可能重复客户！"
                                          "你要查看相关客户信息吗！")))
-        showDuplicates(found, false); // for looking only
+        showDuplicates(found);
     else
         focusName();
 }
 
-void DuplicateWarnings::showDuplicates(const QList<qint64>& codes, bool mayOpen)
+void DuplicateWarnings::showDuplicates(const QList<qint64>& codes)
 {
     const auto chosen = m_host.windows().pickers().customer(m_host, {.duplicates = codes});
-    if (mayOpen && chosen && !chosen->code.isEmpty())
+    if (chosen && !chosen->code.isEmpty())
         openCustomer(chosen->code.toLongLong());
 }
 

@@ -39,7 +39,7 @@ public:
     bool checkName();
     // The duplicates of the name the save refused, listed as the exit check lists them: the
     // chosen one opens where the user may see it.
-    void offerNameDuplicates(const QList<qint64>& codes) { showDuplicates(codes, true); }
+    void offerNameDuplicates(const QList<qint64>& codes) { showDuplicates(codes); }
     // The selection check, run now.
     void checkSelection();
     // Milliseconds between the last mouse release and the selection check.
@@ -61,7 +61,8 @@ private:
     DuplicateScope scope() const;
     bool nameWritable() const;
     void focusName();
-    void showDuplicates(const QList<qint64>& codes, bool mayOpen);
+    // 重复客户列表: the customer chosen there opens where the user may see it.
+    void showDuplicates(const QList<qint64>& codes);
     void openCustomer(qint64 code);
     void paintLabels();
     void pickGroupValue(const QString& label);

@@ -324,7 +324,7 @@ TEST_P(DuplicateWarningsTest, ASelectionOfFourBytesOrMoreWarnsOfNamesContainingI
     selectInName("Acme Corp", 0, 4);
     EXPECT_EQ(ports.texts(), QStringList{kSelectionQuestion});
     EXPECT_EQ(listed, QStringList{"5"});
-    EXPECT_TRUE(jumps.isEmpty()); // the list is for looking only
+    EXPECT_EQ(jumps, QList<qint64>{5}); // the chosen one opens, as from the name check's list
 
     // Two Chinese characters are four bytes; other project groups and the bin stay out.
     ports.shown.clear();
