@@ -31,31 +31,71 @@ bool PagedList::setOrder(Dataset& list, const QString& order)
     return true;
 }
 
+void PagedList::setFilter(const QString& condition)
+{
+    m_filter = condition.trimmed();
+}
+
 PageQuery PagedList::query() const
 {
-    return {pageSql(m_statement, m_order, m_tieBreak, m_rows), moreSql(m_statement, m_rows),
-            m_rows};
+    return {pageSql(m_statement, m_filter, m_order, m_tieBreak, m_rows),
+            moreSql(m_statement, m_filter, m_rows), listedTable(m_statement), m_rows};
 }
 
-QString PagedList::pageSql(const QString& statement, const QString& order, const QString& tieBreak,
-                           int rows)
+QString PagedList::selectionSql() const
 {
-    if (order.isEmpty())
-        return QStringLiteral("%1 limit %2").arg(statement, sql::num(qint64(rows)));
-    return QStringLiteral("select * from (%1) t order by %2, %3 limit %4")
-        .arg(statement, order, tieBreak, sql::num(qint64(rows)));
+    return filteredSql(m_statement, m_filter);
 }
 
-QString PagedList::moreSql(const QString& statement, int rows)
+QString PagedList::keysSql() const
+{
+    return QStringLiteral("select %1 from (%2) t").arg(m_tieBreak, selectionSql());
+}
+
+QString PagedList::countSql() const
+{
+    return QStringLiteral("select count(*) from (%1) t").arg(selectionSql());
+}
+
+QString PagedList::filteredSql(const QString& statement, const QString& filter)
+{
+    if (filter.isEmpty())
+        return statement;
+    return QStringLiteral("select * from (%1) t where (%2)").arg(statement, filter);
+}
+
+QString PagedList::pageSql(const QString& statement, const QString& filter, const QString& order,
+                           const QString& tieBreak, int rows)
+{
+    if (order.isEmpty() && filter.isEmpty())
+        return QStringLiteral("%1 limit %2").arg(statement, sql::num(qint64(rows)));
+    // A subquery's own order does not carry through a filter, so the page names its order.
+    const QString where =
+        filter.isEmpty() ? QString() : QStringLiteral(" where (") + filter + QLatin1Char(')');
+    const QString by = order.isEmpty() ? tieBreak : order + QStringLiteral(", ") + tieBreak;
+    return QStringLiteral("select * from (%1) t%2 order by %3 limit %4")
+        .arg(statement, where, by, sql::num(qint64(rows)));
+}
+
+QString PagedList::moreSql(const QString& statement, const QString& filter, int rows)
 {
     return QStringLiteral("select 1 from (%1) t limit 1 offset %2")
-        .arg(statement, sql::num(qint64(rows)));
+        .arg(filteredSql(statement, filter), sql::num(qint64(rows)));
+}
+
+QString listedTable(const QString& statement)
+{
+    Dataset parse; // reads the text only, no connection
+    parse.setSql(statement);
+    return parse.updateTable();
 }
 
 bool readPage(Dataset& list, const PageQuery& query)
 {
     list.close();
     list.setSql(query.page);
+    // A page that wraps the statement lists "(...) t": its rows still come from the table.
+    list.setUpdateTable(query.table);
     list.open();
     // Whether the selection goes on past a full page: one row looked up, none read.
     if (list.store().rowCount() < query.rows)

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QSqlQuery>
+
+#include <algorithm>
+
 using namespace crm;
 using namespace crm::db;
 
@@ -111,6 +115,92 @@ TEST_P(PagedListTest, ReordersTheWholeSelection)
     EXPECT_FALSE(pages.setOrder(list, "score desc"));
     EXPECT_EQ(ids(), (QList<int>{1, 2, 3}));
     EXPECT_EQ(pages.order(), "score desc");
+}
+
+// A filter narrows the whole selection before it is paged: rows beyond the first page that
+// match are found, and the page is full only when the filtered selection fills it. The filter
+// stays for a new statement and goes with an order; the keys and the count are those of the
+// filtered selection.
+TEST_P(PagedListTest, FiltersTheWholeSelectionBeforePaging)
+{
+    const auto column = [&](const QString& statement) {
+        QList<int> out;
+        QSqlQuery q = conn().query(statement);
+        while (q.next())
+            out << q.value(0).toInt();
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    pages.open(list, "select * from T_Page order by id");
+    ASSERT_TRUE(pages.hasMore());
+    struct Case
+    {
+        const char* filter;
+        const char* order;
+        QList<int> page;
+        bool more;
+        QList<int> keys;
+    };
+    const Case cases[] = {
+        {"score=2", "", {2, 6, 10}, false, {2, 6, 10}},                  // beyond the page
+        {"id>=6", "", {6, 7, 8, 9, 10}, true, {6, 7, 8, 9, 10, 11, 12}}, // a page and more
+        {"score=0 or score=3", "", {3, 4, 7, 8}, false, {3, 4, 7, 8}},   // an "or" stays whole
+        {"score is not null",
+         "score desc",
+         {3, 7, 2, 6, 10},
+         true,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {"", "", {1, 2, 3, 4, 5}, true, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}, // none again
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        pages.setFilter(c.filter);
+        pages.setOrder(list, c.order);
+        pages.refresh(list);
+        EXPECT_EQ(ids(), c.page);
+        EXPECT_EQ(pages.hasMore(), c.more);
+        EXPECT_EQ(column(pages.keysSql()), c.keys);
+        EXPECT_EQ(conn().scalar(pages.countSql()).toInt(), c.keys.size());
+    }
+    // A new statement keeps the filter.
+    pages.setFilter("score=1");
+    pages.open(list, "select * from T_Page where id>=5 order by id");
+    EXPECT_EQ(ids(), (QList<int>{5, 9}));
+    EXPECT_FALSE(pages.hasMore());
+}
+
+// One row read again after an edit, on every page the list can show: its own order, sorted
+// past the page, filtered, both; the row keeps its place and shows the stored values.
+TEST_P(PagedListTest, ARowIsReadAgainOnEveryKindOfPage)
+{
+    struct Case
+    {
+        const char* what;
+        const char* filter;
+        const char* order;
+        int id;
+    };
+    const Case cases[] = {
+        {"plain", "", "", 3},
+        {"sorted", "", "score desc nulls last", 7},
+        {"filtered", "score=2", "", 6},
+        {"filtered and sorted", "score is not null", "name desc", 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pages.setFilter(c.filter);
+        pages.setOrder(list, c.order);
+        pages.open(list, "select * from T_Page order by id");
+        ASSERT_TRUE(list.locate("id", c.id));
+        const int row = list.recNo();
+        const QString name = QStringLiteral("renamed %1").arg(c.what);
+        conn().exec(QStringLiteral("update T_Page set name=%1 where id=%2")
+                        .arg(sql::q(name), QString::number(c.id)));
+        ASSERT_TRUE(list.refreshRow("id", c.id));
+        EXPECT_EQ(list.recNo(), row);
+        EXPECT_EQ(list.fieldText("name"), name);
+        EXPECT_EQ(list.recordCount(), ids().size());
+    }
 }
 
 // Values in a statement stay values: a marker a second arg() pass would fill, a " limit " or a
