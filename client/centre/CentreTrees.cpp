@@ -35,6 +35,8 @@ QTreeWidget* makeTree(const char* name, QWidget* parent)
     auto* tree = new QTreeWidget(parent);
     tree->setObjectName(QLatin1String(name));
     tree->setHeaderHidden(true);
+    // A double click on a root lists (or does) something; it must not fold the tree away too.
+    holdRootsOpen(*tree);
     return tree;
 }
 

@@ -225,7 +225,7 @@ const QString kListKey = QStringLiteral("CustCode");
 
 QString CustomerListComposer::reordered(const QString& statement, const QString& order, int limit)
 {
-    return db::PagedList::pageSql(statement, order, kListKey, limit);
+    return db::PagedList::pageSql(statement, QString(), order, kListKey, limit);
 }
 
 db::PagedList CustomerListComposer::pagedList(int rows)
@@ -273,8 +273,20 @@ QString CustomerListComposer::exhibitionNode(CustomerList list, const Exhibition
         either << QStringLiteral("CustCode in (select F_CustCode from T_Exhibit where %1)")
                       .arg(booths);
     }
-    if (node.scope != ExhibitionScope::Booked)
-        either << containsClause(QStringLiteral("F_ExhibitName"), node.name);
+    if (node.scope != ExhibitionScope::Booked) {
+        if (node.typeNode) {
+            // The wanted exhibitions are a text of names: a customer wants a type when it
+            // names an exhibition of that type (the name's own % and _ are letters).
+            either << QStringLiteral(
+                          "exists (select 1 from T_Exhibition e where e.F_Type=%1 and "
+                          "trim(coalesce(e.ExhibitionName,''))<>'' and Custom.F_ExhibitName like "
+                          "'%'||replace(replace(replace(trim(e.ExhibitionName),'!','!!'),'%',"
+                          "'!%'),'_','!_')||'%' escape '!')")
+                          .arg(sql::q(node.name));
+        } else {
+            either << containsClause(QStringLiteral("F_ExhibitName"), node.name);
+        }
+    }
     return compose(clausesFor(EntryPoint::ExhibitionNode, list, m_session),
                    either.join(QStringLiteral(" or ")), limit);
 }
@@ -289,9 +301,10 @@ QString CustomerListComposer::favouritesNode(const QString& folder, int limit) c
 }
 
 QString CustomerListComposer::quickFind(CustomerList list, const QString& column,
-                                        const QString& value, bool contactColumn, int limit) const
+                                        const QString& typed, bool contactColumn, int limit) const
 {
     const QString col = checkedColumn(column);
+    const QString value = typed.trimmed(); // a space typed before or after is no part of it
     QString cond;
     if (col.compare(QStringLiteral("CustCode"), Qt::CaseInsensitive) == 0) {
         bool ok = false;
@@ -331,9 +344,17 @@ QString CustomerListComposer::recycleBin(CustomerList list, int limit) const
     return compose(clausesFor(EntryPoint::RecycleBin, list, m_session), {}, limit);
 }
 
-QString combinedSearchCondition(const CombinedSearch& s, CustomerList list,
+QString combinedSearchCondition(const CombinedSearch& typed, CustomerList list,
                                 const SessionContext& session, const db::Connection* indexed)
 {
+    // Spaces typed around a value are no part of it.
+    CombinedSearch s = typed;
+    for (QString* t : {&s.category,    &s.project,   &s.custCode,      &s.company,  &s.englishName,
+                       &s.exhibitName, &s.communion, &s.huiKan,        &s.showCode, &s.good,
+                       &s.address,     &s.postCode,  &s.exhibitNeeded, &s.custType, &s.country,
+                       &s.province,    &s.from,      &s.city,          &s.intro,    &s.tel,
+                       &s.fax,         &s.url,       &s.email,         &s.salesman, &s.sharedWith})
+        *t = t->trimmed();
     QStringList c;
     auto like = [&c](const char* column, const QString& v) {
         if (!v.isEmpty())

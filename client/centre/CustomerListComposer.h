@@ -97,7 +97,7 @@ public:
                          int limit = 0) const;
     QString exhibitionNode(CustomerList list, const ExhibitionNode& node, int limit = 0) const;
     QString favouritesNode(const QString& folder, int limit = 0) const; // main list only
-    // A customer column contains text (exactCode: CustCode equals the number), or with
+    // A customer column contains the trimmed text (CustCode: equals the number), or with
     // contactColumn set, a contact of the customer matches instead.
     QString quickFind(CustomerList list, const QString& column, const QString& value,
                       bool contactColumn = false, int limit = 0) const;
@@ -121,7 +121,7 @@ private:
 // The session's category list ("01,0102") as quoted literals.
 QString categoryLiterals(const QString& list);
 
-// The combined search's criteria, as the window collects them. Texts are used as typed (an
+// The combined search's criteria, as the window collects them. Texts are used trimmed (an
 // empty one is left out); dates are whole days, a range includes its last day.
 struct CombinedSearch
 {

@@ -35,9 +35,9 @@ std::optional<QuickFindRefusal> checkQuickFind(db::Connection& conn, int option,
         options[option].caption.trimmed().isEmpty())
         return QuickFindRefusal{QStringLiteral("请选择一个查询条件!"), QuickFindFocus::Option};
     const QuickFindOption& o = options[option];
-    if (key.isEmpty())
+    QString t = key.trimmed(); // spaces alone are no value
+    if (t.isEmpty())
         return QuickFindRefusal{QStringLiteral("请输入查询值!"), QuickFindFocus::Edit};
-    QString t = key.trimmed();
     if (gbk::byteLength(t) < o.minBytes)
         return QuickFindRefusal{o.minBytes == 4
                                     ? QStringLiteral("查询条件应不少于2个汉字或4个字母数字!")

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -186,6 +187,14 @@ TEST_P(CentreTreesTest, ExhibitionScopesAndTheRivalFilter)
     auto* rival = host->findChild<QCheckBox*>("chk_Rival");
     auto* rivalName = host->findChild<QLineEdit*>("E_RivalName");
     auto* rivalPanel = host->findChild<QWidget*>("Panel_Rival");
+    // Wanted exhibitions are a text of names: 6 names 小_展 of type 国内展, 4 only 小x展.
+    conn().exec("insert into T_Code (F_Code, F_Name, F_Item) values (9002, '国内展', 4)");
+    conn().exec(QString("insert into T_Exhibition (ExhibitionName, ProjectName, F_Type) values "
+                        "('小_展', %1, '国内展')")
+                    .arg(sql::q(project)));
+    conn().exec("update Custom set F_ExhibitName='想去小_展' where CustCode=6");
+    conn().exec("update Custom set F_ExhibitName='小x展' where CustCode=4");
+    trees->buildTrees();
     trees->showTree(CentreTrees::Tree::Exhibition);
     // Only the exhibitions of the project group P itself.
     EXPECT_NE(exhibition("广交会"), nullptr);
@@ -200,10 +209,17 @@ TEST_P(CentreTreesTest, ExhibitionScopesAndTheRivalFilter)
         QSet<int> expected;
     };
     const Case cases[] = {
-        {1, false, "", "广交会", {1}},       {1, true, "", "广交会", {1, 2}},
-        {1, true, "对手甲", "广交会", {2}},  {1, true, "对手乙", "广交会", {}},
-        {0, false, "", "广交会", {3}},       {2, false, "", "广交会", {1, 2, 3}},
-        {1, false, "", "国际展", {1, 2}},    {2, false, "", "国际展", {1, 2}},
+        {1, false, "", "广交会", {1}},
+        {1, true, "", "广交会", {1, 2}},
+        {1, true, "对手甲", "广交会", {2}},
+        {1, true, "对手乙", "广交会", {}},
+        {0, false, "", "广交会", {3}},
+        {2, false, "", "广交会", {1, 2, 3}},
+        {1, false, "", "国际展", {1, 2}},
+        {2, false, "", "国际展", {1, 2, 3}},
+        // A type node's 意向: customers naming an exhibition of that type.
+        {0, false, "", "国际展", {3}},
+        {0, false, "", "国内展", {6}},
         {1, true, "'; --%_😀", "广交会", {}},
     };
     for (const Case& c : cases) {
@@ -224,6 +240,38 @@ TEST_P(CentreTreesTest, ExhibitionScopesAndTheRivalFilter)
     trees->exhibitionDoubleClicked(exhibition("展会客户"));
     trees->exhibitionDoubleClicked(nullptr);
     EXPECT_EQ(requests, 0); // the root lists nothing and reports nothing
+}
+
+// A double click on a root leaves it open, in each of the three trees (the category root
+// lists its customers).
+TEST_P(CentreTreesTest, ADoubleClickLeavesEachRootOpen)
+{
+    const std::pair<CentreTrees::Tree, QTreeWidget*> shown[] = {
+        {CentreTrees::Tree::Category, trees->categoryTree()},
+        {CentreTrees::Tree::Exhibition, trees->exhibitionTree()},
+        {CentreTrees::Tree::Favourites, trees->favouritesTree()},
+    };
+    for (const auto& [which, tree] : shown) {
+        SCOPED_TRACE(tree->objectName().toStdString());
+        trees->showTree(which);
+        QTreeWidgetItem* root = tree->topLevelItem(0);
+        ASSERT_NE(root, nullptr);
+        ASSERT_GT(root->childCount(), 0);
+        ASSERT_TRUE(root->isExpanded());
+        for (int click = 0; click < 2; ++click) {
+            // As the platform delivers it: press, release, double click, release.
+            QWidget* viewport = tree->viewport();
+            const QPoint at = tree->visualItemRect(root).center();
+            QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
+            QMouseEvent twice(QEvent::MouseButtonDblClick, at, viewport->mapToGlobal(at),
+                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(viewport, &twice);
+            QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
+            EXPECT_TRUE(root->isExpanded());
+        }
+    }
+    EXPECT_EQ(requests, 2); // the category root, twice
 }
 
 TEST_P(CentreTreesTest, RivalPickerFillsTheEditOnlyWhenAPickIsMade)

@@ -146,6 +146,16 @@ TEST_P(CombinedSearch, CriteriaFindTheirRows)
          {1, 2, 3, 4, 6, 7},
          {1, 2, 3, 4, 6, 7}},
         {"booth", [&] { field<QLineEdit>("E_ShowCode")->setText("A-1"); }, {2}, {2}},
+        // Spaces typed around a value are no part of it.
+        {"spaced",
+         [&] {
+             field<QLineEdit>("Edit_custname")->setText(" 甲公司 ");
+             field<QLineEdit>("Edit_cate")->setText("01 ");
+             field<QLineEdit>("Edit_tel")->setText(" 020-1");
+         },
+         {1},
+         {1}},
+        {"spaced booth", [&] { field<QLineEdit>("E_ShowCode")->setText("A-1 "); }, {2}, {2}},
         {"city and tel",
          [&] {
              field<QLineEdit>("Edit_city")->setText("广州");

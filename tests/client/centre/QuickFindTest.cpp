@@ -50,6 +50,8 @@ TEST_P(QuickFindDb, ValuesAreCheckedBeforeAnySearch)
         {"*联系人选项*", "张三丰", "请选择一个查询条件!"},
         {"", "甲公司", "请选择一个查询条件!"},
         {"公司名称", "", "请输入查询值!"},
+        {"公司名称", "   ", "请输入查询值!"},
+        {"客户编号", " 2 ", {}},
         // Lengths are GBK bytes of the trimmed value: one Chinese character is two.
         {"公司名称", "甲", tooShort2},
         {"公司名称", "  甲  ", tooShort2},
@@ -107,6 +109,11 @@ TEST_P(QuickFindDb, FindsCustomersAndContactsInScope)
         {"contact super", lists(super, "姓名", "王小明"), {1, 4}, {1, 4}},
         {"mobile", lists(clerk, "手机", "0000222"), {}, {4}},
         {"no contact", lists(clerk, "姓名", "无此人名"), {}, {}},
+        // Spaces typed around a value are no part of it, through the index or not.
+        {"company spaced", lists(clerk, "公司名称", " 丙公司 "), {3}, {3}},
+        {"phone spaced", lists(clerk, "电话", "88886666 "), {1}, {1, 4}},
+        {"contact spaced", lists(clerk, "姓名", "王小明\t"), {1}, {1, 4}},
+        {"code spaced", lists(clerk, "客户编号", " 3 "), {3}, {3}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
