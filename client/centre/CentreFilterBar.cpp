@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace crm::client::centre {
@@ -66,15 +67,15 @@ QWidget* CentreFilterBar::buildChoices()
     m_custType->setObjectName(QStringLiteral("Combo_Custtype"));
     m_custType->setMinimumWidth(120);
     row->addWidget(m_custType);
-    auto* selectAll = new QCheckBox(QStringLiteral("全选"), m_choices);
-    selectAll->setObjectName(QStringLiteral("Check_SelectAll"));
-    row->addWidget(selectAll);
+    m_selectAll = new QCheckBox(QStringLiteral("全选"), m_choices);
+    m_selectAll->setObjectName(QStringLiteral("Check_SelectAll"));
+    row->addWidget(m_selectAll);
     row->addStretch();
 
     connect(m_owner, &QButtonGroup::idClicked, this, [this] { chosen(0); });
     connect(m_review, &QButtonGroup::idClicked, this, [this] { chosen(1); });
     connect(m_custType, &QComboBox::currentIndexChanged, this, [this] { chosen(2); });
-    connect(selectAll, &QCheckBox::toggled, this, &CentreFilterBar::selectAllToggled);
+    connect(m_selectAll, &QCheckBox::toggled, this, &CentreFilterBar::selectAllToggled);
     return m_choices;
 }
 
@@ -138,6 +139,12 @@ void CentreFilterBar::reset()
     m_resetting = false;
 }
 
+void CentreFilterBar::setSelectAll(bool on)
+{
+    const QSignalBlocker quiet(m_selectAll);
+    m_selectAll->setChecked(on);
+}
+
 void CentreFilterBar::chosen(int which)
 {
     if (m_resetting)
@@ -159,17 +166,18 @@ QString CentreFilterBar::filterExpression() const
     const QString user = sql::q(m_session.userName);
     switch (m_owner->checkedId()) {
     case 1:
-        return QStringLiteral("(F_User=%1)").arg(user);
+        return QStringLiteral("F_User=%1").arg(user);
     case 2:
-        return QStringLiteral("(F_User<>%1) and (F_User1<>'')").arg(user);
+        return QStringLiteral("coalesce(F_User,'')<>%1 and trim(coalesce(F_User1,''))<>''")
+            .arg(user);
     default:
         break;
     }
     if (const int review = m_review->checkedId(); review > 0)
-        return QStringLiteral("(F_Flag=%1)").arg(review);
+        return QStringLiteral("F_Flag=%1").arg(review);
     const QString type = m_custType->currentText();
     if (!type.isEmpty() && type != kAllTypes)
-        return QStringLiteral("(CustType=%1)").arg(sql::q(type));
+        return QStringLiteral("CustType=%1").arg(sql::q(type));
     return QString();
 }
 
@@ -183,11 +191,10 @@ QString CentreFilterBar::textFilterExpression(const QString& text)
     const QString k = text.trimmed();
     if (k.isEmpty())
         return {};
-    // The filter's like knows no escape: a typed % or * stays a wildcard, a quote is doubled.
-    const QString pattern = sql::q(QLatin1Char('%') + k + QLatin1Char('%'));
+    const QString pattern = sql::likeContainsEscaped(k); // %, _ and quotes match themselves
     QStringList parts;
     for (const char* column : {"Company", "Address", "Tel", "Fax", "Email", "Url"})
-        parts << QStringLiteral("(%1 like %2)").arg(QLatin1String(column), pattern);
+        parts << QStringLiteral("%1 like %2").arg(QLatin1String(column), pattern);
     return parts.join(QStringLiteral(" or "));
 }
 

@@ -14,11 +14,12 @@ struct SessionContext;
 
 namespace centre {
 
-// The bar above the centre's main list. Panel_Filter holds the client-side filters, which
+// The bar above the centre's main list. Panel_Filter holds the list's filters, which
 // exclude each other: RadioGroup2 所有/个人/共享, RadioGroup1 所有/已审核/未审核/驳回 and
 // Combo_Custtype, with Check_SelectAll 全选 beside them. The exhibition browser shows
 // Panel_StringFilter instead: CheckBox1 模糊筛选, Edit_Filter and BitBtn_Filter 筛选(&F).
-// The bar only builds filter expressions; the window applies them to its list.
+// The bar only builds the filters' conditions (SQL on the list's columns, values quoted);
+// the window has the database narrow its whole selection by them.
 class CentreFilterBar : public QWidget
 {
     Q_OBJECT
@@ -32,11 +33,13 @@ public:
     void setCustomerTypes(const QStringList& types);
     // Back to 所有 and no customer type, without announcing it.
     void reset();
+    // 全选 ticked or not, without announcing it (the selection changed otherwise).
+    void setSelectAll(bool on);
 
-    // The expression of the current choice (empty: none).
+    // The condition of the current choice (empty: none).
     QString filterExpression() const;
-    // The expression of the typed text (empty: none): the text anywhere in name, address,
-    // phone, fax, e-mail or site.
+    // The condition of the typed text, trimmed (empty: none): the text anywhere in name,
+    // address, phone, fax, e-mail or site.
     QString textFilterExpression() const;
     static QString textFilterExpression(const QString& text);
 
@@ -58,6 +61,7 @@ private:
     QButtonGroup* m_owner = nullptr;  // RadioGroup2
     QButtonGroup* m_review = nullptr; // RadioGroup1
     QComboBox* m_custType = nullptr;  // Combo_Custtype
+    QCheckBox* m_selectAll = nullptr; // Check_SelectAll
     QCheckBox* m_fuzzy = nullptr;     // CheckBox1
     QLineEdit* m_text = nullptr;      // Edit_Filter
     QPushButton* m_apply = nullptr;   // BitBtn_Filter

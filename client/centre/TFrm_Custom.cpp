@@ -19,6 +19,7 @@
 #include "common/ui/WaitCursor.h"
 
 #include <QAction>
+#include <QScopedValueRollback>
 #include <QSqlQuery>
 #include <QTabWidget>
 
@@ -70,7 +71,11 @@ TFrm_Custom::TFrm_Custom(WindowHost& host, QWidget* parent)
             }
         }
     }
+    // A page read again (here or by a command) may hold other rows: the count is taken anew.
+    connect(&m_cust, &db::Dataset::afterOpen, this, [this] { m_selectionSize = -1; });
     connect(&m_cust, &db::Dataset::afterOpen, this, &TFrm_Custom::updateStatus);
+    // After the data module's own after-scroll handling, which writes a plain count.
+    connect(&m_cust, &db::Dataset::afterScroll, this, &TFrm_Custom::updateStatus);
     connect(&m_cust, &db::Dataset::afterRefresh, this, &TFrm_Custom::updateStatus);
     // A customer the editor added is appended to the list without a new query.
     connect(&m_cust, &db::Dataset::rowInserted, this, [this](int) { updateStatus(); });
@@ -192,7 +197,77 @@ void TFrm_Custom::reopenProjectList()
 
 int TFrm_Custom::selectedCount() const
 {
-    return m_grid->selectedCount();
+    if (!m_allSelected)
+        return m_grid->selectedCount();
+    try {
+        return int(selectionSize());
+    } catch (const std::exception&) {
+        return m_grid->selectedCount(); // the status shows the error's absence only
+    }
+}
+
+qint64 TFrm_Custom::selectionSize() const
+{
+    if (!m_cust.isOpen())
+        return 0;
+    if (!m_mainPage.hasMore())
+        return m_cust.recordCount();
+    if (m_selectionSize < 0)
+        m_selectionSize = m_host.data().connection().scalar(m_mainPage.countSql()).toLongLong();
+    return m_selectionSize;
+}
+
+void TFrm_Custom::selectWholeList(bool on)
+{
+    m_allSelected = on && m_cust.isOpen() && !m_cust.isEmpty();
+    m_filters->setSelectAll(m_allSelected);
+    // The page's rows are shown selected; the rest of the selection is meant too.
+    const QScopedValueRollback guard(m_selecting, true);
+    if (m_allSelected)
+        m_grid->selectAll();
+    else
+        m_grid->clearSelection();
+    gridSelectionChanged();
+}
+
+void TFrm_Custom::gridSelectionChanged()
+{
+    if (!m_selecting && m_allSelected) {
+        m_allSelected = false; // a click chose rows of its own
+        m_filters->setSelectAll(false);
+    }
+    // The related tabs show one customer's records: a selection of several closes them, and
+    // they open again for the current customer when it shrinks, whatever moved the cursor.
+    const bool many = selectedCount() >= 2;
+    if (many != m_manySelected) {
+        m_manySelected = many;
+        if (m_cust.isOpen() && !m_cust.controlsDisabled())
+            Q_EMIT m_cust.masterRowChanged(); // the data module's after-scroll handling
+    }
+    updateStatus();
+}
+
+std::vector<qint64> TFrm_Custom::selectedCodes() const
+{
+    std::vector<qint64> codes;
+    if (m_allSelected) {
+        QSqlQuery q = m_host.data().connection().query(m_mainPage.keysSql());
+        while (q.next())
+            codes.push_back(q.value(0).toLongLong());
+        return codes;
+    }
+    const int col = m_cust.fieldIndex(QStringLiteral("CustCode"));
+    if (col < 0)
+        return codes;
+    for (const qint64 b : m_grid->selectedBookmarks())
+        if (const int row = m_cust.rowOfBookmark(b); row >= 0)
+            codes.push_back(m_cust.valueAt(row, col).toLongLong());
+    return codes;
+}
+
+QString TFrm_Custom::selectionKeysSql() const
+{
+    return m_allSelected ? m_mainPage.keysSql() : QString();
 }
 
 void TFrm_Custom::setTabCaption(const QString& tabName, const QString& caption)
@@ -210,13 +285,17 @@ QString TFrm_Custom::tabCaption(const QString& tabName) const
 
 void TFrm_Custom::applyFilter(const QString& expression)
 {
-    try {
-        m_cust.setFilter(expression);
-    } catch (const std::exception& e) {
-        showError(e, this);
+    // The database filters the whole selection and pages what is left, so that a filter
+    // finds the matching customers beyond the page read before.
+    m_mainPage.setFilter(expression);
+    if (!m_mainPage.statement().isEmpty()) {
+        try {
+            m_mainPage.refresh(m_cust);
+        } catch (const std::exception& e) {
+            showError(e, this);
+        }
     }
-    m_grid->clearSelection();
-    updateStatus();
+    selectWholeList(false);
 }
 
 void TFrm_Custom::updateStatus()
@@ -228,7 +307,16 @@ void TFrm_Custom::updateStatus()
     if (m_mainPage.hasMore())
         text += QStringLiteral("（只显示前 %1 条，还有更多记录，请用查询缩小范围）").arg(kPageRows);
     panels->setPanelText(1, text);
-    panels->setPanelText(2, QStringLiteral("当前选中 %1 条记录").arg(selectedCount()));
+    // How many of how many: the page may hold only the first rows of the selection, which
+    // are counted when 全选 needs them and not before.
+    QString of = QStringLiteral("，共 %1 多条").arg(m_cust.recordCount());
+    try {
+        if (!m_mainPage.hasMore() || m_selectionSize >= 0 || m_allSelected)
+            of = QStringLiteral("，共 %1 条").arg(selectionSize());
+    } catch (const std::exception&) {
+        // The count failed: the page's rows are what is known.
+    }
+    panels->setPanelText(2, QStringLiteral("当前选中 %1 条记录").arg(selectedCount()) + of);
 }
 
 QColor TFrm_Custom::rowColor(int row) const
@@ -270,14 +358,10 @@ void TFrm_Custom::removeSelectedFromFavourites()
 {
     if (m_folder.isEmpty() || m_cust.isEmpty())
         return;
-    std::vector<qint64> codes;
-    const int col = m_cust.fieldIndex(QStringLiteral("CustCode"));
-    for (const qint64 b : m_grid->selectedBookmarks())
-        if (const int row = m_cust.rowOfBookmark(b); row >= 0)
-            codes.push_back(m_cust.valueAt(row, col).toLongLong());
-    if (codes.empty())
-        codes.push_back(m_cust.field(QStringLiteral("CustCode")).toLongLong());
     try {
+        std::vector<qint64> codes = selectedCodes();
+        if (codes.empty())
+            codes.push_back(m_cust.field(QStringLiteral("CustCode")).toLongLong());
         const int n = favourites::removeCustomers(m_host.data().connection(), codes, m_folder,
                                                   m_host.session().userName);
         if (n == 0) {
@@ -396,7 +480,8 @@ void TFrm_Custom::openCurrentCustomer()
 void TFrm_Custom::resetFilters()
 {
     m_filters->reset();
-    applyFilter(m_filters->filterExpression());
+    if (!m_mainPage.filter().isEmpty())
+        applyFilter(QString());
 }
 
 void TFrm_Custom::afterNewLists(bool rebuildColumns)
@@ -434,8 +519,10 @@ bool TFrm_Custom::quickFind()
         m_quickBar->setDailyView(false);
         const centre::QuickFindLists lists =
             centre::quickFindLists(conn, m_host.session(), Clock::instance().today(), option, key);
+        // The quick find starts without filters: they are reset before the lists are read.
+        m_filters->reset();
+        m_mainPage.setFilter(QString());
         showCustomerLists(lists.main, lists.project);
-        resetFilters();
         afterNewLists(true);
         m_quickBar->setFindEnabled(true);
         return true;

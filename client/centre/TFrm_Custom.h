@@ -10,6 +10,8 @@
 #include <QMap>
 #include <QWidget>
 
+#include <vector>
+
 class QAction;
 class QMenu;
 class QSplitter;
@@ -52,7 +54,7 @@ public:
     explicit TFrm_Custom(WindowHost& host, QWidget* parent = nullptr);
     ~TFrm_Custom() override;
 
-    // CustomerCentreView
+    // CustomerCentreView. With 全选 the whole selection counts, not only the page shown.
     int selectedCount() const override;
     void setTabCaption(const QString& tabName, const QString& caption) override;
     QString tabCaption(const QString& tabName) const override;
@@ -74,6 +76,23 @@ public:
     bool viewOnOpen() const { return m_viewOnOpen; }
     db::Dataset& projectList() { return m_projectList; }
     bool mainListCapped() const { return m_mainPage.hasMore(); }
+
+    // 全选: the whole selection of the main list (every row its statement and filter give,
+    // read or not), or none.
+    void selectWholeList(bool on);
+    bool wholeListSelected() const { return m_allSelected; }
+    // The customer numbers batch commands act on: with 全选 those of the whole selection, read
+    // from the database without its rows; else the rows selected in Grid_Cust (none: empty).
+    // Throws DbError.
+    std::vector<qint64> selectedCodes() const;
+    // With 全选, a statement giving the CustCode of every customer of the selection, for
+    // commands that act in the database without reading the numbers; empty otherwise.
+    QString selectionKeysSql() const;
+    // The rows of the main list's selection, counted in the database when the page does not
+    // hold them all. Throws DbError.
+    qint64 selectionSize() const;
+    // Grid_Cust's columns again from the field configuration, with the 距释放天数 column.
+    void rebuildCustomerColumns();
 
     // The favourites folder the navigation tree stands on; empty hides the favourites commands.
     void setFavouritesFolder(const QString& folder);
@@ -127,8 +146,10 @@ private:
     // A client-side filter of the main list (empty: none).
     void applyFilter(const QString& expression);
     void updateStatus();
+    // The selection of Grid_Cust changed: 全选 ends when the user changed it, and the related
+    // tabs close or open as the selection crosses two customers.
+    void gridSelectionChanged();
     QStringList customerTypes();
-    void rebuildCustomerColumns();
 
     WindowHost& m_host;
     db::Dataset& m_cust;
@@ -151,8 +172,12 @@ private:
     QMap<QString, QString> m_captions;
     QString m_folder;
     bool m_viewOnOpen = false;
-    db::PagedList m_mainPage;    // Qry_Cust
-    db::PagedList m_projectPage; // the project-group list
+    bool m_allSelected = false;          // 全选
+    bool m_selecting = false;            // the window itself changes the grid's selection
+    bool m_manySelected = false;         // the related tabs were last told of 2 or more
+    mutable qint64 m_selectionSize = -1; // counted for the page last read; -1: not yet
+    db::PagedList m_mainPage;            // Qry_Cust
+    db::PagedList m_projectPage;         // the project-group list
 };
 
 } // namespace crm::client

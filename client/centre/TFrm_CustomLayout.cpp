@@ -5,6 +5,7 @@
 #include "client/centre/CentreFilterBar.h"
 #include "client/centre/CentreQuickFindBar.h"
 #include "client/centre/CentreTrees.h"
+#include "client/centre/CheckMarkDelegate.h"
 #include "client/core/Helpers.h"
 #include "client/core/Names.h"
 #include "client/core/RecordKinds.h"
@@ -250,14 +251,9 @@ void TFrm_Custom::buildLayout()
             [this] { applyFilter(m_filters->filterExpression()); });
     connect(m_filters, &centre::CentreFilterBar::textFilterChanged, this,
             [this] { applyFilter(m_filters->textFilterExpression()); });
-    connect(m_filters, &centre::CentreFilterBar::selectAllToggled, this, [this](bool on) {
-        if (on)
-            m_grid->selectAll();
-        else
-            m_grid->clearSelection();
-        updateStatus();
-    });
-    connect(m_grid, &ui::DataGrid::selectionChanged, this, &TFrm_Custom::updateStatus);
+    connect(m_filters, &centre::CentreFilterBar::selectAllToggled, this,
+            &TFrm_Custom::selectWholeList);
+    connect(m_grid, &ui::DataGrid::selectionChanged, this, &TFrm_Custom::gridSelectionChanged);
     connect(m_grid, &ui::DataGrid::rowDoubleClicked, this, &TFrm_Custom::openCurrentCustomer);
     addDeleteKey(m_grid, QLatin1String(names::DelCust));
     connect(m_grid, &ui::DataGrid::sortMarkersChanged, this, &TFrm_Custom::sortMainList);
@@ -319,8 +315,13 @@ void TFrm_Custom::buildRelatedTabs()
             }
             grid->setContextMenu(menu);
         }
-        if (rk == RecordKind::Contact)
+        if (rk == RecordKind::Contact) {
             m_contactGrid = grid;
+            // 主联系人 is a yes/no: a mark or nothing, in the frozen part of the grid too.
+            for (QTableView* view : grid->findChildren<QTableView*>())
+                view->setItemDelegate(
+                    new centre::CheckMarkDelegate(*grid, QStringLiteral("Main"), view));
+        }
         if (rk == RecordKind::BranchCompany) {
             m_branchGrid = grid;
             grid->setColumnFooter(0, ui::FooterKind::Text, QStringLiteral("记录总数："));

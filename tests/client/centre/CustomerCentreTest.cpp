@@ -1,5 +1,6 @@
 #include "client/centre/CentreTrees.h"
 #include "client/centre/CentreWindows.h"
+#include "client/centre/CheckMarkDelegate.h"
 #include "client/centre/CustomerListComposer.h"
 #include "client/centre/TFrm_Custom.h"
 #include "client/centre/TFrm_S_Cust.h"
@@ -30,6 +31,9 @@
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <functional>
 
 using namespace crm;
 using namespace crm::client;
@@ -79,6 +83,16 @@ protected:
         return -1;
     }
     int scalar(const QString& sql) { return conn().scalar(sql).toInt(); }
+    // 张三's customers 100 to last (company "c<code>", reviewed), beyond one page of the list.
+    void insertMany(int last = 1299)
+    {
+        conn().exec(QStringLiteral(
+                        "insert into Custom (CustCode, Company, Category, F_Project, F_User, "
+                        "F_User1, Trash, F_Custkind, F_Flag) with recursive n(i) as (select 100 "
+                        "union all select i+1 from n where i<%1) select i, 'c'||i, '01', '展会', "
+                        "'张三', '', 0, 0, 1 from n")
+                        .arg(last));
+    }
 
     TFrm_Custom* window = nullptr;
 };
@@ -407,13 +421,14 @@ TEST_P(CustomerCentre, ReadsOnePageAndSaysWhenThereIsMore)
     window->refreshMain();
     EXPECT_TRUE(window->mainListCapped());
     EXPECT_TRUE(main->panelText(1).contains("还有更多记录"));
-    // So does 刷新 under a filter that shows only a few rows of the page (共享: 2 and 3).
+    // A filter narrows the whole selection (共享: 2 and 3), which then fits a page, 刷新 too.
     window->findChild<QRadioButton*>("RadioGroup2_2")->click();
     window->refreshMain();
     EXPECT_EQ(cust().recordCount(), 2);
-    EXPECT_TRUE(window->mainListCapped());
-    EXPECT_TRUE(main->panelText(1).contains("还有更多记录"));
+    EXPECT_FALSE(window->mainListCapped());
+    EXPECT_FALSE(main->panelText(1).contains("还有更多记录"));
     window->findChild<QRadioButton*>("RadioGroup2_0")->click();
+    EXPECT_TRUE(window->mainListCapped());
     // A title sort orders the whole selection, not just the page read.
     ui::DataGrid* grid = window->customerGrid();
     const int codeColumn = grid->columnOfField("CustCode");
@@ -458,6 +473,149 @@ TEST_P(CustomerCentre, ReadsOnePageAndSaysWhenThereIsMore)
     window->showRoot();
     EXPECT_EQ(cust().recordCount(), TFrm_Custom::kPageRows);
     EXPECT_FALSE(window->mainListCapped());
+}
+
+// After the editor closes, the customer's row is read again on whatever list the centre
+// shows: a page of a longer selection, sorted by a title, filtered, or both.
+TEST_P(CustomerCentre, TheEditedCustomerIsReadAgainOnEveryList)
+{
+    registerCustomersWindows(main->windows()); // the real editor
+    insertMany();
+    window->showRoot();
+    ASSERT_TRUE(window->mainListCapped());
+    ui::DataGrid* grid = window->customerGrid();
+    struct Case
+    {
+        const char* what;
+        std::function<void()> show;
+    };
+    const Case cases[] = {
+        {"a page", [] {}},
+        {"sorted", [&] { grid->clickTitle(grid->columnOfField("Company")); }},
+        {"filtered", [&] { window->findChild<QRadioButton*>("RadioGroup1_1")->click(); }},
+        {"filtered and sorted",
+         [&] { grid->clickTitle(grid->columnOfField("Company")); }}, // descending now
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.show();
+        cust().setRecNo(5);
+        const int code = cust().field("CustCode").toInt();
+        const QString company = QStringLiteral("改名%1").arg(++n);
+        ports.shown.clear();
+        ports.onNextDialog([&](QDialog&) {
+            conn().exec(QStringLiteral("update Custom set Company=%1 where CustCode=%2")
+                            .arg(sql::q(company), QString::number(code)));
+            return int(QDialog::Accepted);
+        });
+        emit grid->rowDoubleClicked(cust().recNo() - 1);
+        EXPECT_TRUE(ports.shown.empty()) << ports.texts().join('|').toStdString();
+        EXPECT_EQ(cust().field("CustCode").toInt(), code);
+        EXPECT_EQ(cust().fieldText("Company"), company);
+    }
+}
+
+// The filters narrow the whole selection, not the page read; 全选 takes the whole selection,
+// which the centre hands out by its numbers, and the status says how many of how many.
+TEST_P(CustomerCentre, FiltersAndSelectAllTakeTheWholeSelection)
+{
+    insertMany(); // 1200 of 张三's beyond the fixture's four
+    conn().exec("update Custom set F_Flag=3 where CustCode=1250");
+    conn().exec("update Custom set F_User='李四', F_User1='张三' where CustCode=1260");
+    window->showRoot();
+    ASSERT_TRUE(window->mainListCapped());
+    ASSERT_EQ(row(1250), -1); // beyond the page
+
+    window->findChild<QRadioButton*>("RadioGroup1_3")->click(); // 驳回
+    EXPECT_EQ(codes(cust()), QSet<int>{1250});
+    EXPECT_FALSE(window->mainListCapped());
+    window->findChild<QRadioButton*>("RadioGroup2_2")->click(); // 共享
+    EXPECT_EQ(codes(cust()), (QSet<int>{2, 3, 1260}));
+    EXPECT_EQ(main->panelText(1), "当前共有 3 条客户记录");
+    auto* all = window->findChild<QCheckBox*>("Check_SelectAll");
+    all->click();
+    EXPECT_EQ(window->selectedCount(), 3);
+    std::vector<qint64> picked = window->selectedCodes();
+    std::sort(picked.begin(), picked.end());
+    EXPECT_EQ(picked, (std::vector<qint64>{2, 3, 1260}));
+    // Another filter ends the selection.
+    window->findChild<QRadioButton*>("RadioGroup2_0")->click();
+    EXPECT_FALSE(all->isChecked());
+    EXPECT_EQ(window->selectedCount(), 0);
+    ASSERT_TRUE(window->mainListCapped());
+
+    all->click();
+    const int total = 1200 + 4; // the fixture's 1, 2, 3 and 7
+    EXPECT_TRUE(window->wholeListSelected());
+    EXPECT_EQ(window->selectedCount(), total);
+    EXPECT_EQ(main->panelText(2), QStringLiteral("当前选中 %1 条记录，共 %1 条").arg(total));
+    EXPECT_EQ(window->selectedCodes().size(), size_t(total));
+    EXPECT_EQ(codes(cust()).size(), TFrm_Custom::kPageRows); // no row read for it
+    // A click of the user's own ends 全选: the rows he chose count.
+    window->customerGrid()->selectRow(0, false);
+    EXPECT_FALSE(all->isChecked());
+    EXPECT_EQ(window->selectedCount(), TFrm_Custom::kPageRows - 1);
+    EXPECT_EQ(main->panelText(2), QStringLiteral("当前选中 %1 条记录，共 %2 条")
+                                      .arg(QString::number(TFrm_Custom::kPageRows - 1),
+                                           QString::number(total))); // counted once
+    EXPECT_EQ(window->selectedCodes().size(), size_t(TFrm_Custom::kPageRows - 1));
+    // 刷新 reads the page again: the rest of the selection is not counted unasked.
+    window->refreshMain();
+    EXPECT_EQ(main->panelText(2),
+              QStringLiteral("当前选中 0 条记录，共 %1 多条").arg(TFrm_Custom::kPageRows));
+}
+
+// Several customers selected, however chosen, close the tabs of one customer's records; one
+// selected again opens them for the current customer.
+TEST_P(CustomerCentre, SeveralSelectedCustomersCloseTheRelatedTabs)
+{
+    conn().exec("insert into T_Schedule (CustCode, StartDate) values (2, '2026-03-01'), "
+                "(3, '2026-03-02'), (3, '2026-03-03')");
+    db::Dataset& schedules = data->dataset("Qry_Schedule");
+    cust().locate("CustCode", 2);
+    ASSERT_EQ(schedules.recordCount(), 1);
+    ui::DataGrid* grid = window->customerGrid();
+    grid->selectRow(row(2));
+    grid->selectRow(row(3));
+    EXPECT_FALSE(schedules.isOpen());
+    grid->selectRow(row(3), false);
+    ASSERT_TRUE(schedules.isOpen());
+    EXPECT_EQ(schedules.recordCount(), 1);
+    window->findChild<QCheckBox*>("Check_SelectAll")->click();
+    EXPECT_FALSE(schedules.isOpen());
+    window->findChild<QCheckBox*>("Check_SelectAll")->click();
+    EXPECT_TRUE(schedules.isOpen());
+}
+
+// 设置列显示 rebuilds the columns with 距释放天数; 主联系人 is a mark or nothing.
+TEST_P(CustomerCentre, ColumnsOfTheCentresOwn)
+{
+    ports.onNextDialog([](QDialog& d) {
+        d.findChild<QPushButton*>("Btn_Cancel")->click();
+        return d.result();
+    });
+    main->action("ShowGridCust")->trigger();
+    EXPECT_GE(window->customerGrid()->columnOfField("F_ReleaseDays"), 0);
+
+    conn().exec("insert into Contact (CustCode, Name, Main) values (2, '主', 1), (2, '次', 0)");
+    cust().locate("CustCode", 3);
+    cust().locate("CustCode", 2);
+    ui::DataGrid* contacts = window->contactGrid();
+    const int mainColumn = contacts->columnOfField("Main");
+    const int nameColumn = contacts->columnOfField("Name");
+    ASSERT_GE(mainColumn, 0);
+    ASSERT_EQ(contacts->dataset()->recordCount(), 2);
+    for (QTableView* view : contacts->findChildren<QTableView*>()) {
+        auto* marks = dynamic_cast<centre::CheckMarkDelegate*>(view->itemDelegate());
+        ASSERT_NE(marks, nullptr);
+        QStringList shown;
+        for (int r = 0; r < 2; ++r)
+            shown << contacts->cellText(r, nameColumn) + "=" +
+                         marks->cellText(view->model()->index(r, mainColumn));
+        shown.sort();
+        EXPECT_EQ(shown, (QStringList{"主=✓", "次="}));
+    }
 }
 
 // Folder names reach the statements quoted: hostile ones match themselves only.
