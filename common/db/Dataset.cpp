@@ -227,6 +227,31 @@ void Dataset::load(const QString& key, const QVariant& keyValue, int oldRecNo)
         Q_EMIT reset();
         throw;
     }
+    showRead(key, keyValue, oldRecNo);
+}
+
+void Dataset::adoptRows(const QString& sql, RowStore rows)
+{
+    if (isOpen())
+        close();
+    m_sql = sql;
+    Q_EMIT aboutToReset();
+    m_store = std::move(rows);
+    indexColumns();
+    showRead(QString(), QVariant(), 0);
+}
+
+RowStore Dataset::takeRows()
+{
+    RowStore rows = std::move(m_store);
+    m_store = RowStore();
+    m_state = State::Browse; // so that close() tidies the rest
+    close();
+    return rows;
+}
+
+void Dataset::showRead(const QString& key, const QVariant& keyValue, int oldRecNo)
+{
     m_state = State::Browse;
     compileFilterAndSort();
     rebuildView();

@@ -49,6 +49,11 @@ public:
     void open(); // no-op when open; throws DbError and stays closed on failure
     void close();
     void requery(); // re-reads the rows, keeping the current row by its key when it can
+    // Rows of the statement read elsewhere (another connection, another thread), shown as if
+    // open() had read them; the statement becomes the dataset's.
+    void adoptRows(const QString& sql, RowStore rows);
+    // The rows read, handed over; the dataset is closed.
+    RowStore takeRows();
     bool isOpen() const { return m_state != State::Inactive; }
     State state() const { return m_state; }
 
@@ -137,6 +142,8 @@ Q_SIGNALS:
 private:
     void load(const QString& key, const QVariant& keyValue, int oldRecNo);
     void compileFilterAndSort();
+    void showRead(const QString& key, const QVariant& keyValue, int oldRecNo);
+    void indexColumns(); // field names and deletion flags of the rows in m_store
     void readRows(const QString& sql);
     void readRowsSqlite(const QString& sql);
     void readRowsPostgres(const QString& sql);

@@ -145,6 +145,12 @@ void Dataset::readRows(const QString& sql)
         m_conn->statementFailed(); // these reads bypass Connection::query
         throw;
     }
+    indexColumns();
+}
+
+void Dataset::indexColumns()
+{
+    m_fieldIndex.clear();
     for (int c = 0; c < m_store.columnCount(); ++c) {
         const QString key = m_store.column(c).name.toLower();
         if (!m_fieldIndex.contains(key))
