@@ -4,13 +4,22 @@
 //   sort   Dataset::setSort       vs std::stable_sort of the extracted Company keys (same
 //   collation) memory peak RSS growth         vs the raw size of the rows (text bytes, 8 per number
 //   or date)
+// and, on PostgreSQL, the centre's capped list of a super administrator (1000 rows of the
+// whole register), each against the same statements through psql to /dev/null:
+//   sort_company      a title sort on 公司名称: the page read again in that order (PagedList)
+//                     and sorted on the screen (Dataset::setSort)
+//   quickfind_2       a quick find by company with two characters (too short for the trigram
+//                     index), as the centre reads it: the page and the look past it
+//   quickfind_sorted  the same while the list is sorted by 公司名称
 // Usage: bench_customers --sqlite FILE | --config Config.ini | --pg-database NAME
 //        [--pg-server HOST[:PORT]] [--pg-user U] [--pg-password P] [--runs N]
 
 #include "bench/BenchSupport.h"
+#include "client/centre/CustomerListComposer.h"
 #include "common/DbConfig.h"
 #include "common/IniFile.h"
 #include "common/db/Dataset.h"
+#include "common/db/PagedList.h"
 
 #include <QCollator>
 #include <QCommandLineParser>
@@ -18,7 +27,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
+#include <QSet>
+#include <QSqlQuery>
 
 #include <algorithm>
 #include <cstdio>
@@ -88,6 +100,100 @@ double shellMs(const QString& program, const QStringList& args, const QStringLis
         best = std::min(best, double(t.nsecsElapsed()) / 1e6);
     }
     return best;
+}
+
+// The two-character run found in the most company names, leaving out the legal forms that
+// nearly every name has.
+QString commonPair(Connection& conn)
+{
+    QHash<QString, int> seen;
+    QSqlQuery q =
+        conn.query(QStringLiteral("select Company from Custom order by CustCode limit 2000"));
+    while (q.next()) {
+        const QString name = q.value(0).toString();
+        QSet<QString> once;
+        for (qsizetype i = 0; i + 2 <= name.size(); ++i)
+            once.insert(name.mid(i, 2));
+        for (const QString& pair : once)
+            if (!QStringLiteral("股份有限公司有限责任公司集团").contains(pair))
+                ++seen[pair];
+    }
+    QString best;
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+        if (best.isEmpty() || it.value() > seen.value(best))
+            best = it.key();
+    return best;
+}
+
+// The centre's capped list against psql running the same page and look past it.
+void centreFigures(Connection& conn, const ConnectionSettings& s, int runs)
+{
+    client::SessionContext admin;
+    admin.userName = QStringLiteral("Admin");
+    admin.roleName = QStringLiteral("超级管理员");
+    admin.rights.fill(true);
+    const QDate today = QDate::currentDate();
+    client::centre::CustomerListComposer composer(admin, today);
+    composer.useSubstringIndex(conn);
+    const QString root = composer.root(client::centre::CustomerList::Main);
+    const QString pair = commonPair(conn);
+    const QString found =
+        composer.quickFind(client::centre::CustomerList::Main, QStringLiteral("Company"), pair);
+
+    QString host = s.server, port = QStringLiteral("5432");
+    if (host.contains(QLatin1Char(':'))) {
+        port = host.section(QLatin1Char(':'), 1);
+        host = host.section(QLatin1Char(':'), 0, 0);
+    }
+    const auto psqlMs = [&](const db::PageQuery& q) {
+        return shellMs(QStringLiteral("psql"),
+                       {"-X", "-q", "-A", "-t", "-h", host, "-p", port, "-U", s.user, "-d",
+                        s.database, "-c", q.page, "-c", q.more},
+                       {QStringLiteral("PGPASSWORD=") + s.password}, runs);
+    };
+    const QString company = QStringLiteral("Company");
+    printf("psql start-up (select 1, in every baseline): %.1f ms\n",
+           psqlMs({QStringLiteral("select 1"), QStringLiteral("select 1"), {}, 0}));
+
+    // A title sort while the list shows the first page of the register.
+    db::PagedList pages = client::centre::CustomerListComposer::pagedList(1000);
+    Dataset ds(&conn);
+    pages.open(ds, root);
+    double sortMs = 1e18;
+    for (int i = 0; i < runs; ++i) {
+        pages.setOrder(ds, QString());
+        ds.setSort(QString());
+        QElapsedTimer t;
+        t.start();
+        pages.setOrder(ds, company);
+        ds.setSort(company);
+        sortMs = std::min(sortMs, double(t.nsecsElapsed()) / 1e6);
+    }
+    printf("sort_company: %d rows, more: %s, first %s\n", ds.recordCount(),
+           pages.hasMore() ? "yes" : "no", qPrintable(ds.textAt(0, ds.fieldIndex(company))));
+    bench::report("sort_company", sortMs, psqlMs(pages.query()), 1.5, "ms");
+
+    // The quick find, in the statement's order and sorted by company.
+    for (const bool sorted : {false, true}) {
+        db::PagedList find = client::centre::CustomerListComposer::pagedList(1000);
+        find.setFilter(QString());
+        Dataset list(&conn);
+        find.open(list, root);
+        find.setOrder(list, sorted ? company : QString());
+        double findMs = 1e18;
+        for (int i = 0; i < runs; ++i) {
+            QElapsedTimer t;
+            t.start();
+            find.open(list, found);
+            if (sorted)
+                list.setSort(company);
+            findMs = std::min(findMs, double(t.nsecsElapsed()) / 1e6);
+        }
+        const char* what = sorted ? "quickfind_sorted" : "quickfind_2";
+        printf("%s: '%s', %d rows, more: %s\n", what, qPrintable(pair), list.recordCount(),
+               find.hasMore() ? "yes" : "no");
+        bench::report(what, findMs, psqlMs(find.query()), 1.5, "ms");
+    }
 }
 
 } // namespace
@@ -186,5 +292,10 @@ int main(int argc, char** argv)
         baseSortMs = std::min(baseSortMs, double(b.nsecsElapsed()) / 1e6);
     }
     bench::report("sort", sortMs, baseSortMs, 3, "ms");
+
+    if (s.engine == Engine::PostgreSQL)
+        centreFigures(conn, s, runs);
+    else
+        printf("sort_company, quickfind_2, quickfind_sorted: PostgreSQL only\n");
     return 0;
 }

@@ -7,6 +7,65 @@
 
 namespace crm::db {
 
+namespace {
+
+bool wordAt(const QString& text, qsizetype i, QLatin1StringView word)
+{
+    const auto isName = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    return text.mid(i, word.size()).compare(word, Qt::CaseInsensitive) == 0 &&
+           (i == 0 || !isName(text[i - 1])) &&
+           (i + word.size() >= text.size() || !isName(text[i + word.size()]));
+}
+
+} // namespace
+
+QString PagedList::withoutOrder(const QString& statement)
+{
+    // The last "order by" outside parentheses, quotes and comments, when nothing but its keys
+    // follows (no limit or offset, which the order would decide).
+    qsizetype order = -1;
+    bool limited = false;
+    int depth = 0;
+    QChar quote;
+    for (qsizetype i = 0; i < statement.size(); ++i) {
+        const QChar c = statement[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        const QChar after = i + 1 < statement.size() ? statement[i + 1] : QChar();
+        if (c == QLatin1Char('-') && after == QLatin1Char('-')) {
+            const qsizetype end = statement.indexOf(QLatin1Char('\n'), i);
+            i = end < 0 ? statement.size() : end;
+        } else if (c == QLatin1Char('/') && after == QLatin1Char('*')) {
+            const qsizetype end = statement.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? statement.size() : end + 1;
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+        } else if (depth == 0 && wordAt(statement, i, QLatin1StringView("order"))) {
+            qsizetype j = i + 5;
+            while (j < statement.size() && statement[j].isSpace())
+                ++j;
+            if (wordAt(statement, j, QLatin1StringView("by"))) {
+                order = i;
+                limited = false;
+            }
+        } else if (depth == 0 && order >= 0 &&
+                   (wordAt(statement, i, QLatin1StringView("limit")) ||
+                    wordAt(statement, i, QLatin1StringView("offset")))) {
+            limited = true;
+        }
+    }
+    if (order < 0 || limited || !quote.isNull() || depth != 0)
+        return statement;
+    return statement.left(order).trimmed();
+}
+
 PagedList::PagedList(int rows, QString tieBreak) : m_rows(rows), m_tieBreak(std::move(tieBreak)) {}
 
 void PagedList::open(Dataset& list, const QString& statement)
@@ -49,19 +108,19 @@ QString PagedList::selectionSql() const
 
 QString PagedList::keysSql() const
 {
-    return QStringLiteral("select %1 from (%2) t").arg(m_tieBreak, selectionSql());
+    return QStringLiteral("select %1 from (%2) t").arg(m_tieBreak, withoutOrder(selectionSql()));
 }
 
 QString PagedList::countSql() const
 {
-    return QStringLiteral("select count(*) from (%1) t").arg(selectionSql());
+    return QStringLiteral("select count(*) from (%1) t").arg(withoutOrder(selectionSql()));
 }
 
 QString PagedList::filteredSql(const QString& statement, const QString& filter)
 {
     if (filter.isEmpty())
         return statement;
-    return QStringLiteral("select * from (%1) t where (%2)").arg(statement, filter);
+    return QStringLiteral("select * from (%1) t where (%2)").arg(withoutOrder(statement), filter);
 }
 
 QString PagedList::pageSql(const QString& statement, const QString& filter, const QString& order,
@@ -69,18 +128,21 @@ QString PagedList::pageSql(const QString& statement, const QString& filter, cons
 {
     if (order.isEmpty() && filter.isEmpty())
         return QStringLiteral("%1 limit %2").arg(statement, sql::num(qint64(rows)));
-    // A subquery's own order does not carry through a filter, so the page names its order.
+    // A subquery's own order does not carry through a filter, so the page names its order; the
+    // statement's own is dropped, so that the engine can fold the subquery into the page's
+    // query and work out the columns of the page's rows only, not of the whole selection.
     const QString where =
         filter.isEmpty() ? QString() : QStringLiteral(" where (") + filter + QLatin1Char(')');
     const QString by = order.isEmpty() ? tieBreak : order + QStringLiteral(", ") + tieBreak;
     return QStringLiteral("select * from (%1) t%2 order by %3 limit %4")
-        .arg(statement, where, by, sql::num(qint64(rows)));
+        .arg(withoutOrder(statement), where, by, sql::num(qint64(rows)));
 }
 
 QString PagedList::moreSql(const QString& statement, const QString& filter, int rows)
 {
+    // Whether a row lies past the page does not depend on the order.
     return QStringLiteral("select 1 from (%1) t limit 1 offset %2")
-        .arg(filteredSql(statement, filter), sql::num(qint64(rows)));
+        .arg(withoutOrder(filteredSql(statement, filter)), sql::num(qint64(rows)));
 }
 
 QString listedTable(const QString& statement)

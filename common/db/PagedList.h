@@ -75,6 +75,9 @@ public:
     static QString moreSql(const QString& statement, const QString& filter, int rows);
     // The statement with the filter applied ("select * from (statement) t where ...").
     static QString filteredSql(const QString& statement, const QString& filter);
+    // The statement without its own top-level "order by" (none, or one followed by a limit:
+    // the statement as it is). A wrapped statement's order is the page's to give.
+    static QString withoutOrder(const QString& statement);
 
 private:
     int m_rows;

@@ -203,6 +203,31 @@ TEST_P(PagedListTest, ARowIsReadAgainOnEveryKindOfPage)
     }
 }
 
+// A wrapped statement loses its own order, so that the engine can fold it into the page's
+// query; an order inside a subquery, a text or a comment stays, and so does an order that a
+// limit depends on.
+TEST(PagedListText, DropsOnlyTheStatementsOwnOrder)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"select * from T order by id", "select * from T"},
+        {"select * from T ORDER\n  BY a desc, b", "select * from T"},
+        {"select * from T where x in (select y from U order by y) order by id",
+         "select * from T where x in (select y from U order by y)"},
+        {"select * from T where n='a order by b'", "select * from T where n='a order by b'"},
+        {"select * from T where n='x'' order by y' order by id",
+         "select * from T where n='x'' order by y'"},
+        {"select * from T -- order by a\n", "select * from T -- order by a\n"},
+        {"select * from T order by id limit 5", "select * from T order by id limit 5"},
+        {"select * from T order by id offset 5", "select * from T order by id offset 5"},
+        {"select reorder by from T", "select reorder by from T"},
+        {"select * from T", "select * from T"},
+    };
+    for (const auto& [statement, expected] : cases)
+        EXPECT_EQ(PagedList::withoutOrder(QString::fromUtf8(statement)),
+                  QString::fromUtf8(expected))
+            << statement;
+}
+
 // Values in a statement stay values: a marker a second arg() pass would fill, a " limit " or a
 // quote change neither the page's limit nor the look past it.
 TEST_P(PagedListTest, ValuesInTheStatementAreText)
