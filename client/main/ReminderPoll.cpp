@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QSqlQuery>
 
 namespace crm::client {
 
@@ -20,6 +21,7 @@ namespace {
 constexpr int kFirstPollMs = 1000;
 constexpr int kPollMs = 12345;
 constexpr int kBlinkMs = 700;
+constexpr int kListMaxAgeSecs = 60; // the list's minutes left are this fresh at the least
 
 } // namespace
 
@@ -39,6 +41,14 @@ ReminderPoll::ReminderPoll(db::Connection& conn, IniFile& config, const SessionC
 }
 
 ReminderPoll::~ReminderPoll() = default;
+
+QString ReminderPoll::dueTallySql(const QString& userName, const QDateTime& now)
+{
+    // Answered from ix_schedule_due alone: no row of the table is read.
+    return QStringLiteral("select count(*), max(F_AwokeDue) from T_Schedule where F_User=%1 and "
+                          "awoke=1 and f_AwokeDone=0 and F_AwokeDue<=%2")
+        .arg(sql::q(userName), sql::dateTime(now));
+}
 
 QString ReminderPoll::dueReminderSql(const QString& userName, const QDateTime& now)
 {
@@ -88,7 +98,24 @@ void ReminderPoll::poll()
     const int before = due.recordCount();
     const QVariant current = due.isEmpty() ? QVariant(-1) : due.field(QStringLiteral("ScheduleID"));
     try {
-        OpenSql(dueReminderSql(m_session.userName, Clock::instance().now()), due);
+        const QDateTime now = Clock::instance().now();
+        // Most ticks find what the last one found: the list is read again only when the due
+        // reminders changed, and once a minute for the minutes left.
+        QString seen;
+        {
+            QSqlQuery tally = m_conn.query(dueTallySql(m_session.userName, now));
+            if (tally.next())
+                seen = tally.value(0).toString() + QLatin1Char('|') + tally.value(1).toString();
+            tally.finish(); // PostgreSQL serves the list's statement only once this is done
+        }
+        if (due.isOpen() && seen == m_tally && m_listReadAt.isValid() &&
+            m_listReadAt.secsTo(now) < kListMaxAgeSecs && m_listReadAt <= now) {
+            m_pollTimer.start();
+            return;
+        }
+        OpenSql(dueReminderSql(m_session.userName, now), due);
+        m_tally = seen;
+        m_listReadAt = now;
         const int count = due.recordCount();
         if (count == 0) {
             m_blinkTimer.stop();

@@ -41,6 +41,8 @@ public:
 
     // The user's due reminders at the time given, soonest first, with the minutes left.
     static QString dueReminderSql(const QString& userName, const QDateTime& now);
+    // How many are due and the latest due moment: what tells a tick that nothing changed.
+    static QString dueTallySql(const QString& userName, const QDateTime& now);
 
     // Shows the reminder list window; run when the count grew and other/awoke is 1.
     void setListOpener(std::function<void()> open) { m_openList = std::move(open); }
@@ -74,6 +76,8 @@ private:
     QTimer m_pollTimer;
     QTimer m_blinkTimer;
     int m_blinkTicks = 0;
+    QString m_tally;        // the last tick's tally
+    QDateTime m_listReadAt; // when the list was last read
 };
 
 } // namespace crm::client

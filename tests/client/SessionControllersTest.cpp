@@ -228,6 +228,32 @@ TEST_P(Reminders, TheListOpensWhenTheCountGrowsWithTheAwokeSetting)
     EXPECT_EQ(text->text(), "您有 2 条提醒未处理");
 }
 
+TEST_P(Reminders, ATickThatFindsNothingNewReadsNoRows)
+{
+    int reads = 0;
+    QObject::connect(&poll->reminders(), &db::Dataset::afterOpen, [&] { ++reads; });
+    insertReminder(clock.now(), 0);
+    poll->poll();
+    EXPECT_EQ(reads, 1);
+    poll->poll(); // the same reminders are due
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(text->text(), "您有 1 条提醒未处理");
+
+    // A reminder falls due, one is done, a minute passes: each reads the list again.
+    insertReminder(clock.now().addSecs(-60), 0);
+    poll->poll();
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(text->text(), "您有 2 条提醒未处理");
+    conn().exec("update T_Schedule set F_AwokeDone=1 where ScheduleID=(select min(ScheduleID) "
+                "from T_Schedule)");
+    poll->poll();
+    EXPECT_EQ(reads, 3);
+    EXPECT_EQ(text->text(), "您有 1 条提醒未处理");
+    clock.advanceSecs(61);
+    poll->poll();
+    EXPECT_EQ(reads, 4);
+}
+
 TEST_P(Reminders, NothingIsAskedOrShownOnceTheProgramEnds)
 {
     insertReminder(clock.now(), 0);
