@@ -4,6 +4,7 @@
 
 #include "client/core/Domain.h"
 #include "client/core/Helpers.h"
+#include "client/core/Lookups.h"
 #include "client/core/Names.h"
 #include "client/core/Pickers.h"
 #include "client/core/SessionContext.h"
@@ -51,18 +52,6 @@ void info(const QString& text, QWidget* parent)
 void plain(const QString& text, QWidget* parent)
 {
     ui::messageBox(parent, QString(), text, QMessageBox::NoIcon);
-}
-
-void fillFromQuery(db::Connection& conn, QComboBox& combo, const QString& sqlText)
-{
-    const QString keep = combo.currentText();
-    combo.clear();
-    QSqlQuery q = conn.query(sqlText);
-    while (q.next())
-        combo.addItem(q.value(0).toString().trimmed());
-    combo.setCurrentIndex(combo.findText(keep));
-    if (combo.isEditable() || combo.currentIndex() < 0)
-        combo.setEditText(keep);
 }
 
 // A save that failed in the database: the editor's own message, with what the database said
@@ -306,12 +295,10 @@ void TFrm_AddCust::fillLists()
         combo->setCurrentIndex(-1);
     }
     child<QComboBox>("Combo_Province")->addItem(QStringLiteral("海外"));
-    fillFromQuery(m_conn, *child<QComboBox>("C_Project"),
-                  QStringLiteral("select F_Name from T_Project order by F_ID"));
+    lookups::fill(*child<QComboBox>("C_Project"), lookups::projectGroups(m_conn));
+    const QStringList users = lookups::activeUsers(m_conn);
     for (const char* name : {"Combo_User", "C_InPutName", "Combo_User1"})
-        fillFromQuery(
-            m_conn, *child<QComboBox>(name),
-            QStringLiteral("select UserName from admin where IsUser=1 order by UserName"));
+        lookups::fill(*child<QComboBox>(name), users);
     child<QComboBox>("Combo_User1")->addItem(QStringLiteral("所有业务员"));
     child<QComboBox>("Combo_User1")->insertItem(0, QString());
 }
