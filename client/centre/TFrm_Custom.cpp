@@ -96,9 +96,16 @@ TFrm_Custom::~TFrm_Custom()
 {
     if (m_host.data().centre() == this)
         m_host.data().setCentre(nullptr);
+    // The shared list outlives the window: it goes back to its statement without the filter.
+    disconnect(&m_cust, nullptr, this, nullptr);
     try {
         m_cust.setFilter(QString());
+        if (!m_mainPage.filter().isEmpty()) {
+            m_mainPage.setFilter(QString());
+            m_mainPage.refresh(m_cust);
+        }
     } catch (const std::exception&) {
+        // Closing goes on; the next list the window opens reads afresh.
     }
     if (auto* panels = dynamic_cast<StatusPanels*>(m_host.hostWidget())) {
         panels->setPanelText(1, QString());
@@ -202,7 +209,7 @@ int TFrm_Custom::selectedCount() const
     try {
         return int(selectionSize());
     } catch (const std::exception&) {
-        return m_grid->selectedCount(); // the status shows the error's absence only
+        return m_grid->selectedCount(); // not counted: the rows shown selected
     }
 }
 

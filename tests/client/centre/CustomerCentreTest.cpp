@@ -564,6 +564,12 @@ TEST_P(CustomerCentre, FiltersAndSelectAllTakeTheWholeSelection)
     window->refreshMain();
     EXPECT_EQ(main->panelText(2),
               QStringLiteral("当前选中 0 条记录，共 %1 多条").arg(TFrm_Custom::kPageRows));
+    // Closed, the centre leaves the shared list without its filter.
+    window->findChild<QRadioButton*>("RadioGroup1_3")->click();
+    ASSERT_EQ(cust().recordCount(), 1);
+    main->closeChildWindows();
+    processDeletes();
+    EXPECT_EQ(cust().recordCount(), TFrm_Custom::kPageRows);
 }
 
 // Several customers selected, however chosen, close the tabs of one customer's records; one
