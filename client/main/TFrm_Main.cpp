@@ -91,8 +91,7 @@ TFrm_Main::TFrm_Main(TFrm_Data& data, const QString& industry, QWidget* parent)
                 if (list != LookupList::ProjectGroups)
                     return;
                 try {
-                    const QSignalBlocker block(m_project);
-                    lookups::fill(*m_project, lookups::projectGroups(m_data.connection()));
+                    projectGroupsChanged();
                 } catch (const db::DbError& e) {
                     ui::ShowMsg(e.message(), ui::MsgError);
                 }
@@ -402,6 +401,30 @@ void TFrm_Main::projectConfirmed()
     }
     if (m_project->currentText() != m_appliedProject)
         projectGroupChanged();
+}
+
+void TFrm_Main::projectGroupsChanged()
+{
+    db::Connection& conn = m_data.connection();
+    {
+        const QSignalBlocker block(m_project);
+        lookups::fill(*m_project, lookups::projectGroups(conn));
+    }
+    // The user's own group renamed: the session follows its new name.
+    if (!m_session.project.isEmpty() && m_project->findText(m_session.project) < 0) {
+        const QString stored = conn.scalar(QStringLiteral("select F_Project from admin where "
+                                                          "UserName=") +
+                                           sql::q(m_session.userName))
+                                   .toString()
+                                   .trimmed();
+        if (!stored.isEmpty())
+            m_session.project = stored;
+    }
+    // The group in use renamed or deleted: the windows showing it close, the own group applies.
+    if (!m_appliedProject.isEmpty() && m_project->findText(m_appliedProject) < 0) {
+        resetProjectBox();
+        projectGroupChanged();
+    }
 }
 
 void TFrm_Main::projectGroupChanged()

@@ -106,6 +106,9 @@ public:
     // navigation bar are shown again.
     void closeChildWindows();
     // C_Project changed: children closed, days to the project group's next exhibition.
+    // The project groups changed elsewhere: the list offers them, a renamed group in use is
+    // followed by its new name.
+    void projectGroupsChanged();
     void projectGroupChanged();
     void pollReminders();      // Timer1
     void showReminderDetail(); // double-click on the reminder text

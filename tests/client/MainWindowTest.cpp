@@ -159,13 +159,23 @@ TEST_P(MainWindow, ReLoginEndsThePreviousSessionAndRegistersTheNewUser)
 
 TEST_P(MainWindow, AProjectGroupAddedElsewhereIsOfferedAtOnce)
 {
+    main->session().project = "默认项目组";
     main->show();
     auto* project = main->findChild<QComboBox*>("C_Project");
     const QString inUse = project->currentText();
+    ASSERT_EQ(inUse, "默认项目组");
     conn().exec("insert into T_Project (F_Name) values ('新项目组')");
     announceLookup(conn(), LookupList::ProjectGroups);
     EXPECT_GE(project->findText("新项目组"), 0);
     EXPECT_EQ(project->currentText(), inUse);
+
+    // The group in use is renamed in the code tables: the session and the box follow it.
+    conn().exec("update T_Project set F_Name='改名项目组' where F_Name=" + sql::q(inUse));
+    conn().exec("update admin set F_Project='改名项目组' where F_Project=" + sql::q(inUse));
+    announceLookup(conn(), LookupList::ProjectGroups);
+    EXPECT_EQ(main->session().project, "改名项目组");
+    EXPECT_EQ(project->currentText(), "改名项目组");
+    EXPECT_EQ(main->projectGroup(), "改名项目组");
 }
 
 TEST_P(MainWindow, CancelledReLoginChangesNothing)
