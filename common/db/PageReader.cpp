@@ -124,6 +124,7 @@ void PageReader::read(Dataset& list, const PageQuery& query)
     m_worker->interrupt(); // an older statement still running is of no use now
     m_pending = ticket;
     m_list = &list;
+    m_table = query.table;
     QPointer<PageReader> self(this);
     PageWorker* worker = m_worker;
     QMetaObject::invokeMethod(
@@ -165,6 +166,8 @@ void PageReader::deliver(quint64 ticket, const QString& sql, RowStore rows, bool
     if (!m_list)
         return;
     try {
+        // A page that wraps the statement lists "(...) t": its rows still come from the table.
+        m_list->setUpdateTable(m_table);
         m_list->adoptRows(sql, std::move(rows));
     } catch (const DbError& e) {
         emit failed(e.message());

@@ -46,6 +46,7 @@ private:
     std::shared_ptr<std::atomic<quint64>> m_latest; // the newest ticket; older ones are stale
     quint64 m_pending = 0;                          // the ticket awaited, 0 when none
     QPointer<Dataset> m_list;
+    QString m_table; // where the awaited page's rows come from
     QThread* m_thread = nullptr;
     PageWorker* m_worker = nullptr;
 };

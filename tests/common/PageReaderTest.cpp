@@ -24,9 +24,12 @@ protected:
     }
     static db::PageQuery page(const QString& order, int rows = 10)
     {
-        const QString base = QStringLiteral("select * from Custom order by ") + order;
+        // Wrapped as a sorted page is: the rows still come from Custom.
+        const QString base =
+            QStringLiteral("select * from (select * from Custom) t order by ") + order;
         return {base + QStringLiteral(" limit %1").arg(rows),
-                QStringLiteral("select CustCode from (%1) t limit 1 offset %2").arg(base).arg(rows),
+                QStringLiteral("select CustCode from (%1) t limit 1 offset %2")
+                    .arg(base, QString::number(rows)),
                 QStringLiteral("Custom"), rows};
     }
     // A statement that runs far longer than any test waits.
@@ -56,6 +59,7 @@ TEST_P(PageReaderTest, APageIsReadOffTheCallersThreadAndShownWhenReady)
     EXPECT_EQ(list.field("CustCode").toInt(), 30);
     EXPECT_EQ(list.fieldText("Company"), "公司30");
     EXPECT_EQ(list.updateTable().toLower(), "custom"); // edits and row re-reads still work
+    EXPECT_TRUE(list.refreshRow("CustCode", 30));
 
     reader.read(list, page("CustCode", 40));
     ASSERT_TRUE(ready.wait(10000));
