@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace crm::ui {
 class DataGrid;
 }
@@ -33,6 +35,10 @@ public:
     virtual bool opensForViewing() const = 0;
     // Re-reads the project-group list (the centre's own customer query); errors are its own.
     virtual void reopenProjectList() = 0;
+    // The customer numbers batch commands act on: with 全选 every customer of the list's
+    // selection (read or not), else the rows selected in the customer grid; none: empty.
+    // Throws DbError.
+    virtual std::vector<qint64> selectedCodes() const = 0;
 };
 
 // An open customer editor, as the record commands check it before adding a related record.

@@ -206,15 +206,13 @@ void RecordCommands::batchReview(bool approve)
                 throw db::DbError(QStringLiteral("no current customer"));
             codes << code.toLongLong();
         };
-        const auto selected = grid ? grid->selectedBookmarks() : std::vector<qint64>();
-        if (selected.empty()) {
+        // With 全选 every customer of the list's selection, not only the rows read.
+        const std::vector<qint64> selected =
+            centre ? centre->selectedCodes() : std::vector<qint64>();
+        if (selected.empty())
             take();
-        } else {
-            for (const qint64 bookmark : selected) {
-                cust.gotoBookmark(bookmark); // a row that has gone leaves the current one
-                take();
-            }
-        }
+        else
+            codes = QList<qint64>(selected.begin(), selected.end());
         customers::setAuditStates(conn, codes, approve ? 1 : 3);
         ui::ShowMsg(approve ? QStringLiteral("批量审核成功!") : QStringLiteral("批量驳回成功!"),
                     ui::MsgInfo);

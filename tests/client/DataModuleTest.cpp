@@ -185,6 +185,7 @@ public:
     void clearViewOnOpen() override {}
     bool opensForViewing() const override { return false; }
     void reopenProjectList() override {}
+    std::vector<qint64> selectedCodes() const override { return {}; }
 };
 
 class StandInEditor : public CustomerEditorView

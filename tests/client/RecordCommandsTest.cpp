@@ -344,6 +344,14 @@ TEST_P(RecordCommand, BatchApprovalUpdatesExactlyTheSelectedCustomers)
     EXPECT_EQ(shown(), "提示信息: 批量驳回成功!");
     EXPECT_EQ((QList<int>{flag(1), flag(2), flag(3), flag(4)}), (QList<int>{1, 3, 1, 1}));
 
+    // 全选: every customer of the selection, also those the page did not read.
+    cust().setSql("select * from Custom where CustCode<=2 order by CustCode");
+    cust().open();
+    centre()->wholeSelection = std::vector<qint64>{1, 2, 3, 4};
+    trigger("A_SH1");
+    EXPECT_EQ((QList<int>{flag(1), flag(2), flag(3), flag(4)}), (QList<int>{3, 3, 3, 3}));
+    centre()->wholeSelection.reset();
+
     // No customer listed: nobody was reviewed, which is no success.
     cust().setSql("select * from Custom where 1=0");
     cust().open();

@@ -24,6 +24,19 @@ StandInCentre::~StandInCentre()
         data.setCentre(nullptr);
 }
 
+std::vector<qint64> StandInCentre::selectedCodes() const
+{
+    if (wholeSelection)
+        return *wholeSelection;
+    std::vector<qint64> codes;
+    const db::Dataset& list = data.dataset("Qry_Cust");
+    const int col = list.fieldIndex("CustCode");
+    for (const qint64 b : grid->selectedBookmarks())
+        if (const int row = list.rowOfBookmark(b); row >= 0 && col >= 0)
+            codes.push_back(list.valueAt(row, col).toLongLong());
+    return codes;
+}
+
 StandInCustomerEditor::StandInCustomerEditor(client::TFrm_Data& d, bool a, bool s, const QString& c)
     : data(d), adding(a), saveOn(s), company(c)
 {

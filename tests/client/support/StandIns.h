@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 namespace crm::test {
@@ -33,6 +34,8 @@ public:
     void clearViewOnOpen() override { viewOnOpen = false; }
     bool opensForViewing() const override { return viewing; }
     void reopenProjectList() override { ++projectListReopened; }
+    // 全选 when wholeSelection is set, else the grid's selected rows.
+    std::vector<qint64> selectedCodes() const override;
 
     client::TFrm_Data& data;
     ui::DataGrid* grid;
@@ -41,6 +44,7 @@ public:
     bool viewOnOpen = true;
     bool viewing = false; // what opensForViewing answers
     int projectListReopened = 0;
+    std::optional<std::vector<qint64>> wholeSelection;
 };
 
 // A customer editor that is open: registered with the data module while it lives.
