@@ -22,6 +22,14 @@ namespace crm::client::customers {
 
 namespace {
 
+// A list cut at its most says so, so that nobody takes it for every customer there is.
+QString cutNote(const QList<qint64>& found)
+{
+    return found.size() >= kDuplicateLimit
+               ? QStringLiteral("\n（相关客户较多，列表只显示前 %1 个。）").arg(kDuplicateLimit)
+               : QString();
+}
+
 // The fields whose values a duplicate group offers: those of the editor's table whose label
 // is named lbl_… (the label a double click is made on).
 struct GroupField
@@ -157,7 +165,8 @@ bool DuplicateWarnings::checkName()
     }
     if (found.isEmpty())
         return true;
-    if (askToSee(&m_form, QStringLiteral("公司名称重复,不能保存！你要查看原有客户信息吗！")))
+    if (askToSee(&m_form, QStringLiteral("公司名称重复,不能保存！你要查看原有客户信息吗！") +
+                              cutNote(found)))
         showDuplicates(found);
     else
         focusName();
@@ -183,7 +192,8 @@ void DuplicateWarnings::checkSelection()
     // The same list as the name check's: a customer chosen there opens as well, rather than a
     // 确定 that only closes the list.
     if (askToSee(&m_form, QStringLiteral("已存在当前选中关键词的客户,可能重复客户！"
-                                         "你要查看相关客户信息吗！")))
+                                         "你要查看相关客户信息吗！") +
+                              cutNote(found)))
         showDuplicates(found);
     else
         focusName();

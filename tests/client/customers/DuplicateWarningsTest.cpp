@@ -338,6 +338,17 @@ TEST_P(DuplicateWarningsTest, ASelectionOfFourBytesOrMoreWarnsOfNamesContainingI
     ports.shown.clear();
     selectInName("Zebra", 0, 5);
     EXPECT_TRUE(ports.texts().isEmpty());
+
+    // More than the list shows: the question says it is cut.
+    db::Transaction t(conn());
+    for (int code = 1000; code < 1000 + kDuplicateLimit; ++code)
+        addCustomer(conn(), {code, QStringLiteral("连锁店%1号").arg(code)});
+    t.commit();
+    ports.shown.clear();
+    ports.answerNext(QMessageBox::No);
+    selectInName("连锁店", 0, 3);
+    EXPECT_EQ(ports.texts(),
+              QStringList{kSelectionQuestion + "\n（相关客户较多，列表只显示前 500 个。）"});
 }
 
 TEST_P(DuplicateWarningsTest, LabelsOfADuplicateGroupAreRedAndCycleThroughItsValues)
