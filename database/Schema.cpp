@@ -177,6 +177,13 @@ void applyMigration(db::Connection& conn, int version)
     if (version == 3 && engine == db::Engine::SQLite)
         conn.exec(QStringLiteral("pragma application_id=%1").arg(db::kSqliteApplicationId));
 
+    // Pinyin order for "order by ... collate zh", as the client sorts texts (case-insensitive:
+    // level 2). Nondeterministic: texts of one key compare equal, as on the client, and the
+    // statement's own later keys decide. SQLite connections register theirs on opening.
+    if (version == 9 && engine == db::Engine::PostgreSQL)
+        conn.exec(QStringLiteral("create collation if not exists zh (provider = icu, "
+                                 "locale = 'zh-u-co-pinyin-ks-level2', deterministic = false)"));
+
     if (version == 1 && engine == db::Engine::PostgreSQL) {
         conn.exec(QString::fromUtf8(kRemoveKeyWordsPg));
         conn.exec(QString::fromUtf8(kDateDiffPg));
@@ -315,6 +322,8 @@ QStringList check(db::Connection& conn)
             if (conn.scalar(QStringLiteral("select to_regprocedure(%1) is not null").arg(sql::q(f)))
                     .toInt() == 0)
                 problems << QStringLiteral("缺少数据库函数 %1").arg(f);
+        if (conn.scalar(QStringLiteral("select to_regcollation('zh') is not null")).toInt() == 0)
+            problems << QStringLiteral("缺少排序规则 zh");
     }
 
     if (conn.tableExists(QStringLiteral("Custom"))) {

@@ -76,6 +76,7 @@ void PagedList::open(Dataset& list, const QString& statement)
 
 void PagedList::refresh(Dataset& list)
 {
+    noteTextColumns(list);
     m_hasMore = readPage(list, query());
 }
 
@@ -97,7 +98,7 @@ void PagedList::setFilter(const QString& condition)
 
 PageQuery PagedList::query() const
 {
-    return {pageSql(m_statement, m_filter, m_order, m_tieBreak, m_rows),
+    return {pageSql(m_statement, m_filter, m_order, m_tieBreak, m_rows, m_textColumns),
             moreSql(m_statement, m_filter, m_rows), listedTable(m_statement), m_rows};
 }
 
@@ -123,8 +124,45 @@ QString PagedList::filteredSql(const QString& statement, const QString& filter)
     return QStringLiteral("select * from (%1) t where (%2)").arg(withoutOrder(statement), filter);
 }
 
+void PagedList::noteTextColumns(const Dataset& list)
+{
+    if (list.isOpen())
+        m_textColumns = textColumns(list);
+}
+
+QStringList PagedList::textColumns(const Dataset& list)
+{
+    QStringList names;
+    if (list.isOpen())
+        for (int c = 0; c < list.fieldCount(); ++c)
+            if (list.fieldKind(c) == FieldKind::Text)
+                names << list.fieldName(c);
+    return names;
+}
+
+QString PagedList::collatedOrder(const QString& order, const QStringList& textColumns)
+{
+    QStringList keys;
+    for (const QString& part : order.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString key = part.simplified();
+        if (key.isEmpty())
+            continue;
+        const qsizetype blank = key.indexOf(QLatin1Char(' '));
+        const QString name = blank < 0 ? key : key.left(blank);
+        QString bare = name;
+        if (bare.startsWith(QLatin1Char('[')) && bare.endsWith(QLatin1Char(']')))
+            bare = bare.mid(1, bare.size() - 2);
+        if (textColumns.contains(bare, Qt::CaseInsensitive))
+            keys << QStringLiteral("cast(") + name + QStringLiteral(" as text) collate zh") +
+                        (blank < 0 ? QString() : key.mid(blank));
+        else
+            keys << key;
+    }
+    return keys.join(QStringLiteral(", "));
+}
+
 QString PagedList::pageSql(const QString& statement, const QString& filter, const QString& order,
-                           const QString& tieBreak, int rows)
+                           const QString& tieBreak, int rows, const QStringList& textColumns)
 {
     if (order.isEmpty() && filter.isEmpty())
         return QStringLiteral("%1 limit %2").arg(statement, sql::num(qint64(rows)));
@@ -133,7 +171,9 @@ QString PagedList::pageSql(const QString& statement, const QString& filter, cons
     // query and work out the columns of the page's rows only, not of the whole selection.
     const QString where =
         filter.isEmpty() ? QString() : QStringLiteral(" where (") + filter + QLatin1Char(')');
-    const QString by = order.isEmpty() ? tieBreak : order + QStringLiteral(", ") + tieBreak;
+    const QString by = order.isEmpty()
+                           ? tieBreak
+                           : collatedOrder(order, textColumns) + QStringLiteral(", ") + tieBreak;
     return QStringLiteral("select * from (%1) t%2 order by %3 limit %4")
         .arg(withoutOrder(statement), where, by, sql::num(qint64(rows)));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace crm::db {
 
@@ -68,9 +69,17 @@ public:
     QString countSql() const;
 
     // statement limited to rows, or with a filter or an order: the whole selection filtered,
-    // sorted by order, then tieBreak, limited to rows.
+    // sorted by order, then tieBreak, limited to rows. The keys named in textColumns
+    // (case-insensitive) compare as the client sorts texts, in pinyin (collatedOrder()).
     static QString pageSql(const QString& statement, const QString& filter, const QString& order,
-                           const QString& tieBreak, int rows);
+                           const QString& tieBreak, int rows,
+                           const QStringList& textColumns = {});
+    // order with each key named in textColumns compared in pinyin:
+    // "Company desc nulls last" -> "cast(Company as text) collate zh desc nulls last". The cast
+    // lets values that only read as text (a PostgreSQL time) take the collation too.
+    static QString collatedOrder(const QString& order, const QStringList& textColumns);
+    // The columns of an open list that hold texts (none when it is closed).
+    static QStringList textColumns(const Dataset& list);
     // A row when the (filtered) statement has more than rows rows; none read.
     static QString moreSql(const QString& statement, const QString& filter, int rows);
     // The statement with the filter applied ("select * from (statement) t where ...").
@@ -86,6 +95,9 @@ private:
     QString m_order;
     QString m_filter;
     bool m_hasMore = false;
+    // The list's text columns, as last seen open: the page's order compares them in pinyin.
+    QStringList m_textColumns;
+    void noteTextColumns(const Dataset& list);
 };
 
 // Reads the page into list (closed first, opened on its own connection) and tells whether the

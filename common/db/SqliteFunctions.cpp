@@ -1,6 +1,11 @@
 #include "common/db/SqliteFunctions.h"
 
+#include <QCollator>
+#include <QLocale>
+#include <QStringDecoder>
 #include <QStringList>
+
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -146,7 +151,46 @@ void chrFunc(sqlite3_context* ctx, int, sqlite3_value** argv)
     sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
 }
 
+// The zh collation: the client's own sort rule (pinyin, case-insensitive), so that a page the
+// database orders shows the rows the client would have put first. One per connection: a
+// connection runs one statement at a time, so its buffers need no lock.
+struct ZhCollation
+{
+    QCollator collator = pinyinCollator();
+    QStringDecoder decoder{QStringDecoder::Utf8};
+    std::vector<QChar> left, right;
+
+    QStringView decode(const void* text, int bytes, std::vector<QChar>& buffer)
+    {
+        const QByteArrayView in(static_cast<const char*>(text), bytes);
+        buffer.resize(size_t(decoder.requiredSpace(in.size())));
+        decoder.resetState();
+        const QChar* end = decoder.appendToBuffer(buffer.data(), in);
+        return QStringView(buffer.data(), end - buffer.data());
+    }
+};
+
+int zhCompare(void* arg, int leftBytes, const void* left, int rightBytes, const void* right)
+{
+    auto* z = static_cast<ZhCollation*>(arg);
+    const int cmp = z->collator.compare(z->decode(left, leftBytes, z->left),
+                                        z->decode(right, rightBytes, z->right));
+    return cmp < 0 ? -1 : (cmp > 0 ? 1 : 0);
+}
+
+void zhDestroy(void* arg)
+{
+    delete static_cast<ZhCollation*>(arg);
+}
+
 } // namespace
+
+QCollator pinyinCollator()
+{
+    QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
 
 void registerCrmSqliteFunctions(sqlite3* db)
 {
@@ -156,6 +200,11 @@ void registerCrmSqliteFunctions(sqlite3* db)
                                datediffFunc, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "RemoveKeyWords", 1, SQLITE_UTF8, nullptr, removeKeyWordsFunc,
                                nullptr, nullptr, nullptr);
+    // Unlike the functions', a collation's destroy callback is not called when registering
+    // fails: the collation is freed here then.
+    auto* zh = new ZhCollation;
+    if (sqlite3_create_collation_v2(db, "zh", SQLITE_UTF8, zh, zhCompare, zhDestroy) != SQLITE_OK)
+        delete zh;
 }
 
 } // namespace crm::db

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCollator>
 #include <QDateTime>
 #include <QString>
 
@@ -13,8 +14,14 @@ namespace crm::db {
 //   datediff(unit, a, b)      boundaries of unit crossed from a to b, as SQL Server counts them
 //   chr(code)                 the character of a code point, as PostgreSQL's chr (sql::q
 //                             writes a backslash as chr(92))
-// PostgreSQL gets the first two from the schema.
+// and the collation
+//   zh                        pinyin order, case-insensitive: pinyinCollator()'s
+// PostgreSQL gets the first two and the collation from the schema.
 void registerCrmSqliteFunctions(sqlite3* db);
+
+// The order texts are shown in (Chinese, pinyin; case-insensitive), on the screen and in the
+// database (collate zh).
+QCollator pinyinCollator();
 
 // The arithmetic behind datediff, shared with tests. Units: year/yy/yyyy, quarter/qq/q,
 // month/mm/m, week/wk/ww, day/dd/d, hour/hh, minute/mi/n, second/ss/s. ok=false when the unit

@@ -373,6 +373,36 @@ TEST_P(SchemaTest, MigratesAVersionFourDatabaseIntoTheTrigramIndexWithItsCustome
     database::dropDatabase(s);
 }
 
+TEST_P(SchemaTest, MigratesAVersionEightDatabaseToPinyinOrder)
+{
+    crm::db::ConnectionSettings s = settings();
+    s.database +=
+        engine() == crm::db::Engine::SQLite ? QStringLiteral(".v8") : QStringLiteral("_v8");
+    database::createEmptyDatabase(s);
+    {
+        crm::db::Connection c;
+        QString error;
+        ASSERT_TRUE(c.open(s, &error)) << error.toStdString();
+        database::migrate(c, 8);
+        c.exec(QStringLiteral("insert into Info (company, F_Day) values ('旧公司', 30)"));
+        c.exec(QStringLiteral("insert into Custom (CustCode, Company) values (1, 'acme'), "
+                              "(2, '上海华联'), (3, 'Zeta'), (4, '北京大学')"));
+        if (!c.isSqlite())
+            EXPECT_TRUE(database::check(c).contains(QStringLiteral("缺少排序规则 zh")));
+        database::migrate(c);
+        EXPECT_EQ(database::schemaVersion(c), database::currentSchemaVersion());
+        EXPECT_EQ(database::check(c), QStringList());
+
+        QSqlQuery q = c.query(QStringLiteral("select Company from Custom order by Company "
+                                             "collate zh"));
+        QStringList order;
+        while (q.next())
+            order << q.value(0).toString();
+        EXPECT_EQ(order, (QStringList{"北京大学", "上海华联", "acme", "Zeta"}));
+    }
+    database::dropDatabase(s);
+}
+
 CRM_ON_BOTH_ENGINES(SchemaTest);
 
 } // namespace
