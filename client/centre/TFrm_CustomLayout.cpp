@@ -9,6 +9,7 @@
 #include "client/core/Helpers.h"
 #include "client/core/Names.h"
 #include "client/core/RecordKinds.h"
+#include "client/core/RelatedColumns.h"
 #include "client/core/TFrm_Data.h"
 #include "client/core/WindowHost.h"
 #include "common/ui/DataGrid.h"
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QSplitter>
 #include <QStyledItemDelegate>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -30,64 +32,23 @@ namespace crm::client {
 
 namespace {
 
-// The grid and fixed columns of each related tab ("field title" pairs, empty: built from the
-// column configuration); the data module's tab names tie them to its datasets.
+// The grid of each related tab and its frozen columns; the columns themselves are the related
+// columns' table (RelatedColumns.h), the contacts' from the column configuration.
 struct TabGrid
 {
     const char* tab;
     const char* grid;
-    const char* columns;
     int frozen;
 };
 
 const TabGrid kTabGrids[] = {
-    {"Tab_Contact", "Grid_Contact", "", 0},
-    {"Tab_Schedule", "Grid_Sch1",
-     "StartDate 联系时间|Subject 联系主题|Memo 联系记录|F_user 我方人员|Type 联系方式|"
-     "Contact 联系人|AwokeDate 提醒时间",
-     0},
-    {"Tab_Exhibit", "DBGridEh2",
-     "F_ExhibitName 展会名称|F_ShowCode 展位号|F_Date 签约日期|F_RivalName 同行公司名称|"
-     "F_Floor 展馆|F_Num 展位个数|F_Area 面积|F_Price1 展位定价|F_Price2 成交总价|"
-     "F_ShowType 展位类型|F_Standard 规格|F_Board 楣板名称|F_Date1 寄参展手册|"
-     "F_AdvKind 广告类型|F_AdvContent 广告内容|F_AdvPrice 广告金额",
-     2},
-    {"Tab_HuiKan", "DBGridEh3",
-     "F_ExhibitName 展会名称|F_Name 会刊名称|F_BanMian 版面|F_Standard 规格|F_Price1 定价|"
-     "F_Price2 成交价",
-     2},
-    {"Tab_Person", "DBGridEh10",
-     "F_ExhibitName 展会名称|F_Custcode 客户编号|F_Num 人数|F_Price1 定价|F_Price2 成交价|"
-     "F_GivePrice 优惠价|F_TotalPrice 人员总金额",
-     2},
-    {"Tab_Communion", "DBGridEh4",
-     "F_ExhibitName 展会名称|F_Name 交流会名称|F_Date 日期|F_Time1 开始时间|F_Time2 结束时间|"
-     "F_Field 场地|F_Area 面积|F_Price1 定价|F_Price2 成交价|F_Num 人数|F_TalkMan 主讲人|"
-     "F_Duty 职务|F_Topic 演讲主题",
-     2},
-    {"Tab_ExhibitTool", "DBGridEh5",
-     "F_ExhibitName 展会名称|F_ToolCode 展具代号|F_ToolName 展具名称|F_Price1 单价|F_Num 个数|"
-     "F_Price2 总价",
-     2},
-    {"Tab_Build", "DBGridEh11", "F_ExhibitName 展会名称|F_BuildItem 搭建项目|F_Price 搭建费用", 2},
-    {"Tab_Other", "DBGridEh12",
-     "F_ExhibitName 展会名称|F_SpendItem 支出项目|F_Price 单价|F_Num 数量|F_TotalPrice 总额|"
-     "F_InputName 录入人员",
-     2},
-    {"Tab_Hotel", "DBGridEh6",
-     "F_ExhibitName 展会名称|F_HotelName 宾馆名称|F_Address 地址|F_Date 入住日期|"
-     "F_Date1 离开日期|F_Price1 单价|F_Num 天数|F_Price2 总价|F_Persons 入住人员|F_Rooms 房间号",
-     2},
-    {"Tab_Finance", "DBGridEh7",
-     "F_ExhibitName 展会名称|F_TotalPrice 应收款|F_Price1 已到金额|F_Num 期数|"
-     "F_PayType 付款方式|F_Bank 进帐银行|F_Date1 入帐日期|F_Price3 余额|F_QianShouRen 签收人|"
-     "F_Price2 开票金额|F_Date2 开票日期|F_FaPiaoCode 发票号",
-     2},
-    {"Tab_Event", "DBGridEh8", "F_User 修改人|F_Date 修改时间", 0},
-    {"Tab_Fcust", "DBGridEh9",
-     "CustCode 客户编号|Company 公司名称|F_Project 所属项目组|Date 加入时间|CustType 客户类型|"
-     "Category 行业编码|F_User 业务员",
-     0},
+    {"Tab_Contact", "Grid_Contact", 0},  {"Tab_Schedule", "Grid_Sch1", 0},
+    {"Tab_Exhibit", "DBGridEh2", 2},     {"Tab_HuiKan", "DBGridEh3", 2},
+    {"Tab_Person", "DBGridEh10", 2},     {"Tab_Communion", "DBGridEh4", 2},
+    {"Tab_ExhibitTool", "DBGridEh5", 2}, {"Tab_Build", "DBGridEh11", 2},
+    {"Tab_Other", "DBGridEh12", 2},      {"Tab_Hotel", "DBGridEh6", 2},
+    {"Tab_Finance", "DBGridEh7", 2},     {"Tab_Event", "DBGridEh8", 0},
+    {"Tab_Fcust", "DBGridEh9", 0},
 };
 
 void addColumns(ui::DataGrid& grid, const QString& columns, bool sortable)
@@ -160,7 +121,7 @@ void TFrm_Custom::buildLayout()
     outer->setSpacing(0);
     const SessionContext& session = m_host.session();
     m_quickBar = new centre::CentreQuickFindBar(
-        session.right(8) || session.roleName == QStringLiteral("超级管理员"), this);
+        session.right(Right::SeeAllCustomers) || session.isSuperAdmin(), this);
     outer->addWidget(m_quickBar);
     m_split = new QSplitter(Qt::Horizontal, this);
     outer->addWidget(m_split, 1);
@@ -228,6 +189,11 @@ void TFrm_Custom::buildLayout()
 
     m_pageContact = new QTabWidget(right);
     m_pageContact->setObjectName(QStringLiteral("Page_Contact"));
+    // Captions carry their record counts ("修改记录[10]"): never cut, the bar scrolls instead.
+    for (QTabWidget* pages : {m_pageCust, m_pageContact}) {
+        pages->tabBar()->setElideMode(Qt::ElideNone);
+        pages->setUsesScrollButtons(true);
+    }
     right->addWidget(m_pageCust);
     right->addWidget(m_pageContact);
     right->setSizes({400, 220});
@@ -275,7 +241,10 @@ void TFrm_Custom::buildRelatedTabs()
         auto* grid = new ui::DataGrid;
         grid->setObjectName(QLatin1String(t.grid));
         grid->setDataset(&m_host.data().dataset(QLatin1String(kind->dataset)));
-        addColumns(*grid, QString::fromUtf8(t.columns), true);
+        for (ui::GridColumn c : relatedColumns(kind->kind, RelatedWindow::Centre)) {
+            c.titleButton = true;
+            grid->addColumn(c);
+        }
         grid->setFrozenColumnCount(t.frozen);
         auto* page = new QWidget;
         page->setObjectName(QLatin1String(t.tab));
@@ -441,38 +410,15 @@ void TFrm_Custom::buildMenus()
 
 void TFrm_Custom::applyRightsToTabs()
 {
-    // Each tab needs its right, most need their service module, and the exhibitor services
-    // need the exhibitors shown (展商 ticked in the main window).
-    struct TabRule
-    {
-        const char* tab;
-        int right;
-        int module; // -1: none
-        bool exhibitors;
-    };
-    static const TabRule rules[] = {
-        {"Tab_Contact", 21, -1, false},   {"Tab_Schedule", 41, -1, false},
-        {"Tab_Exhibit", 23, 0, false},    {"Tab_HuiKan", 24, 1, true},
-        {"Tab_Person", 48, 3, true},      {"Tab_Communion", 25, 2, false},
-        {"Tab_ExhibitTool", 26, 4, true}, {"Tab_Build", 49, 5, true},
-        {"Tab_Hotel", 27, 6, true},       {"Tab_Other", 50, 7, true},
-        {"Tab_Finance", 28, 8, true},
-    };
+    // The same rule as the editor's tabs; the exhibitor services need the exhibitors shown
+    // (展商 ticked in the main window).
     const SessionContext& s = m_host.session();
-    const bool exhibitors =
-        s.custKindFilter.simplified()
-            .remove(QLatin1Char(' '))
-            .compare(QStringLiteral("andF_Custkind=1"), Qt::CaseInsensitive) != 0;
+    const bool exhibitors = s.customerKinds != CustomerKindFilter::Visitors;
     for (int i = 0; i < m_pageContact->count(); ++i) {
         const QString name = m_pageContact->widget(i)->objectName();
-        for (const TabRule& r : rules) {
-            if (name != QLatin1String(r.tab))
-                continue;
-            const bool visible = s.right(r.right) &&
-                                 (r.module < 0 || s.modules[size_t(r.module)]) &&
-                                 (!r.exhibitors || exhibitors);
-            m_pageContact->setTabVisible(i, visible);
-        }
+        for (const RecordKindInfo& k : recordKinds())
+            if (k.tab.centreTab && name == QLatin1String(k.tab.centreTab))
+                m_pageContact->setTabVisible(i, relatedTabShown(k.kind, s, exhibitors));
     }
 }
 

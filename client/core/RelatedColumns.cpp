@@ -139,7 +139,39 @@ const Column kColumns[] = {
     {K::BranchCompany, "F_User", "业务员"},
 };
 
+struct TabRule
+{
+    K kind;
+    Right right;
+    std::optional<Module> module = {};
+    bool exhibitorsOnly = false;
+};
+
+// Tabs without a rule (the modification log, the branches) are always shown.
+const TabRule kTabRules[] = {
+    {K::Contact, Right::ContactsTab},
+    {K::Schedule, Right::ContactRecords},
+    {K::Exhibit, Right::BoothTab, Module::Booths},
+    {K::HuiKan, Right::CatalogueTab, Module::Catalogue, true},
+    {K::Communion, Right::MeetingTab, Module::Meetings},
+    {K::Person, Right::StaffTab, Module::Staff, true},
+    {K::ExhibitTool, Right::RentalTab, Module::Rental, true},
+    {K::Build, Right::BuildingTab, Module::Building, true},
+    {K::Hotel, Right::HotelTab, Module::Hotel, true},
+    {K::Other, Right::OtherFeesTab, Module::OtherFees, true},
+    {K::Finance, Right::FinanceTab, Module::Finance, true},
+};
+
 } // namespace
+
+bool relatedTabShown(RecordKind kind, const SessionContext& session, bool exhibitorsShown)
+{
+    for (const TabRule& r : kTabRules)
+        if (r.kind == kind)
+            return session.right(r.right) && (!r.module || session.module(*r.module)) &&
+                   (!r.exhibitorsOnly || exhibitorsShown);
+    return true;
+}
 
 std::vector<ui::GridColumn> relatedColumns(RecordKind kind, RelatedWindow window)
 {

@@ -40,9 +40,6 @@ struct CustomerRelatedTabs::Tab
 {
     K kind;
     const char* caption;
-    std::optional<Right> right = {}; // empty: always shown
-    std::optional<Module> module = {};
-    bool exhibitorOnly = false;
     bool deleteKey = false;
 };
 
@@ -51,19 +48,11 @@ namespace {
 const std::vector<CustomerRelatedTabs::Tab>& tabs()
 {
     static const std::vector<CustomerRelatedTabs::Tab> t = {
-        {K::Contact, "联系人", Right::ContactsTab},
-        {K::Schedule, "联 系", Right::ContactRecords, std::nullopt, false, false},
-        {K::Exhibit, "参 展", Right::BoothTab, Module::Booths, false, true},
-        {K::HuiKan, "会 刊", Right::CatalogueTab, Module::Catalogue, true, true},
-        {K::Communion, "会 议", Right::MeetingTab, Module::Meetings, false, true},
-        {K::Person, "人 员", Right::StaffTab, Module::Staff, true, true},
-        {K::ExhibitTool, "展 具", Right::RentalTab, Module::Rental, true, true},
-        {K::Build, "搭 建", Right::BuildingTab, Module::Building, true, true},
-        {K::Hotel, "宾 馆", Right::HotelTab, Module::Hotel, true, true},
-        {K::Other, "其 它", Right::OtherFeesTab, Module::OtherFees, true, true},
-        {K::Finance, "财 务", Right::FinanceTab, Module::Finance, true, true},
-        {K::Event, "修 改", std::nullopt, std::nullopt, false, false},
-        {K::BranchCompany, "分公司", std::nullopt, std::nullopt, false, false},
+        {K::Contact, "联系人"},          {K::Schedule, "联 系"},        {K::Exhibit, "参 展", true},
+        {K::HuiKan, "会 刊", true},      {K::Communion, "会 议", true}, {K::Person, "人 员", true},
+        {K::ExhibitTool, "展 具", true}, {K::Build, "搭 建", true},     {K::Hotel, "宾 馆", true},
+        {K::Other, "其 它", true},       {K::Finance, "财 务", true},   {K::Event, "修 改"},
+        {K::BranchCompany, "分公司"},
     };
     return t;
 }
@@ -93,14 +82,8 @@ CustomerRelatedTabs::CustomerRelatedTabs(WindowHost& host, bool exhibitorView, Q
     connect(m_removeBranch, &QAction::triggered, this, &CustomerRelatedTabs::removeBranch);
 
     const SessionContext& session = host.session();
-    for (const Tab& tab : tabs()) {
-        bool shown = !tab.right || session.right(*tab.right);
-        if (tab.module && !session.module(*tab.module))
-            shown = false;
-        if (tab.exhibitorOnly && !exhibitorView)
-            shown = false;
-        buildTab(tab, shown);
-    }
+    for (const Tab& tab : tabs())
+        buildTab(tab, relatedTabShown(tab.kind, session, exhibitorView));
     updateBranchCommands();
 }
 

@@ -749,7 +749,7 @@ TEST_P(CustomerCentre, TabsFollowRightsModulesAndTheExhibitorsBox)
     EXPECT_TRUE(window->findChild<QCheckBox*>("Check_Repeat")->isVisibleTo(window));
 
     // Visitors only: the exhibitor services go.
-    s.custKindFilter = " and F_Custkind=1 ";
+    s.setCustomerKinds(CustomerKindFilter::Visitors);
     tabs = reopen(s);
     EXPECT_EQ(shown(tabs), "Tab_Schedule Tab_Exhibit Tab_Event Tab_Fcust");
 }
