@@ -11,6 +11,9 @@
 //   quickfind_2       a quick find by company with two characters (too short for the trigram
 //                     index), as the centre reads it: the page and the look past it
 //   quickfind_sorted  the same while the list is sorted by 公司名称
+// (a sort on 公司名称 orders the page in pinyin, "collate zh", in ours and in psql's alike), and
+// on SQLite, against the same page statement in the engine's own order on this connection:
+//   sort_pinyin       the title sort on 公司名称 as sort_company
 // Usage: bench_customers --sqlite FILE | --config Config.ini | --pg-database NAME
 //        [--pg-server HOST[:PORT]] [--pg-user U] [--pg-password P] [--runs N]
 
@@ -196,6 +199,50 @@ void centreFigures(Connection& conn, const ConnectionSettings& s, int runs)
     }
 }
 
+// SQLite: a title sort on 公司名称 of the centre's capped list, the page read again in pinyin
+// (collate zh, the collation the connection registers), against the same page statement in
+// the engine's own order of the column (collate nocase), both on this connection: the sqlite3
+// shell knows neither the collation nor the list's functions.
+void pinyinPageFigure(Connection& conn, int runs)
+{
+    client::SessionContext admin;
+    admin.userName = QStringLiteral("Admin");
+    admin.roleName = QStringLiteral("超级管理员");
+    admin.rights.fill(true);
+    client::centre::CustomerListComposer composer(admin, QDate::currentDate());
+    const QString root = composer.root(client::centre::CustomerList::Main);
+    const QString company = QStringLiteral("Company");
+
+    db::PagedList pages = client::centre::CustomerListComposer::pagedList(1000);
+    Dataset ds(&conn);
+    pages.open(ds, root);
+    double pinyinMs = 1e18;
+    for (int i = 0; i < runs; ++i) {
+        pages.setOrder(ds, QString());
+        ds.setSort(QString());
+        QElapsedTimer t;
+        t.start();
+        pages.setOrder(ds, company);
+        ds.setSort(company);
+        pinyinMs = std::min(pinyinMs, double(t.nsecsElapsed()) / 1e6);
+    }
+    printf("sort_pinyin: %d rows, more: %s, first %s\n", ds.recordCount(),
+           pages.hasMore() ? "yes" : "no", qPrintable(ds.textAt(0, ds.fieldIndex(company))));
+
+    QString native = pages.query().page;
+    native.replace(QStringLiteral("collate zh"), QStringLiteral("collate nocase"));
+    double nativeMs = 1e18;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        Dataset page(&conn);
+        page.setSql(native);
+        page.open();
+        nativeMs = std::min(nativeMs, double(t.nsecsElapsed()) / 1e6);
+    }
+    bench::report("sort_pinyin", pinyinMs, nativeMs, 3, "ms");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -293,9 +340,11 @@ int main(int argc, char** argv)
     }
     bench::report("sort", sortMs, baseSortMs, 3, "ms");
 
-    if (s.engine == Engine::PostgreSQL)
+    if (s.engine == Engine::PostgreSQL) {
         centreFigures(conn, s, runs);
-    else
+    } else {
         printf("sort_company, quickfind_2, quickfind_sorted: PostgreSQL only\n");
+        pinyinPageFigure(conn, runs);
+    }
     return 0;
 }
