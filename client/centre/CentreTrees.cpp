@@ -1,5 +1,6 @@
 #include "client/centre/CentreTrees.h"
 
+#include "client/core/Lookups.h"
 #include "client/core/SessionContext.h"
 #include "client/core/TFrm_Data.h"
 #include "client/core/WindowHost.h"
@@ -194,13 +195,7 @@ void CentreTrees::buildExhibitionTree()
     auto* root = new QTreeWidgetItem(m_exhibition, {QStringLiteral("展会客户")});
     root->setData(0, kKindRole, RootNode);
     QStringList types;
-    {
-        QSqlQuery q =
-            conn.query(QStringLiteral("select F_Name from T_Code where F_Item=%1 order by F_Code")
-                           .arg(sql::num(qint64(codeItem(CodeKind::ExhibitionType)))));
-        while (q.next())
-            types << q.value(0).toString().trimmed();
-    }
+    types << lookups::codeNames(conn, CodeKind::ExhibitionType);
     // A manager's exhibitions are those whose comma-separated managers name him whole.
     const QString user = m_host.session().userName;
     const QString project = projectSelection();

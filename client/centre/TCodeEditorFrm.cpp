@@ -3,6 +3,7 @@
 #include "client/centre/CodeStore.h"
 #include "client/core/BuildInfo.h"
 #include "client/core/Helpers.h"
+#include "client/core/Lookups.h"
 #include "common/SqlText.h"
 #include "common/db/DbError.h"
 #include "common/ui/FieldBinding.h"
@@ -98,9 +99,7 @@ void TCodeEditorFrm::load()
     if (m_item == 1) {
         m_project->clear();
         m_project->addItem(QString()); // a category of no project group
-        QSqlQuery q = m_conn.query(QStringLiteral("select F_Name from T_Project order by F_ID"));
-        while (q.next())
-            m_project->addItem(q.value(0).toString().trimmed());
+        m_project->addItems(lookups::projectGroups(m_conn));
     }
     if (m_code == 0)
         return;

@@ -1,6 +1,7 @@
 #include "client/centre/TFrm_S_Cust.h"
 
 #include "client/core/Helpers.h"
+#include "client/core/Lookups.h"
 #include "client/core/Pickers.h"
 #include "client/core/TFrm_Data.h"
 #include "client/core/WindowHost.h"
@@ -234,13 +235,8 @@ TFrm_S_Cust::TFrm_S_Cust(WindowHost& host, TargetFn target, QWidget* parent)
     fillCombo(m_province, QStringLiteral("province"));
     m_province->addItem(QStringLiteral("海外"));
     fillCombo(m_from, QStringLiteral("custfrom"));
-    {
-        QSqlQuery q = m_host.data().connection().query(
-            QStringLiteral("select F_Name from T_Project order by F_Name"));
-        m_project->addItem(QString());
-        while (q.next())
-            m_project->addItem(q.value(0).toString().trimmed());
-    }
+    m_project->addItem(QString());
+    m_project->addItems(lookups::projectGroups(m_host.data().connection()));
     clearCriteria();
 }
 
@@ -264,12 +260,9 @@ void TFrm_S_Cust::prepareShow()
     m_user->addItem(QString());
     m_shareUser->addItem(QString());
     {
-        QSqlQuery q = m_host.data().connection().query(
-            QStringLiteral("select UserName from admin where IsUser=1 order by UserName"));
-        while (q.next()) {
-            m_user->addItem(q.value(0).toString().trimmed());
-            m_shareUser->addItem(q.value(0).toString().trimmed());
-        }
+        const QStringList users = lookups::activeUsers(m_host.data().connection());
+        m_user->addItems(users);
+        m_shareUser->addItems(users);
     }
     m_shareUser->addItem(centre::kAllSalesmen);
     m_shareUser->setCurrentText(sharedWith);

@@ -2,6 +2,7 @@
 
 #include "client/core/BuildInfo.h"
 #include "client/core/Helpers.h"
+#include "client/core/Lookups.h"
 #include "client/customers/GroupStore.h"
 #include "common/ui/FormKit.h"
 #include "common/ui/Ports.h"
@@ -128,11 +129,7 @@ void TFrm_Tree::prepare()
     m_name->clear();
     m_limit->setText(QStringLiteral("0"));
     m_project->clear();
-    {
-        QSqlQuery q = m_conn.query(QStringLiteral("select F_Name from T_Project order by F_ID"));
-        while (q.next())
-            m_project->addItem(q.value(0).toString().trimmed());
-    }
+    m_project->addItems(lookups::projectGroups(m_conn));
     m_project->setCurrentIndex(-1);
     buildTree();
 }

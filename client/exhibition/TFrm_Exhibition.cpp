@@ -2,6 +2,7 @@
 
 #include "client/core/Domain.h"
 #include "client/core/Helpers.h"
+#include "client/core/Lookups.h"
 #include "client/core/TFrm_Data.h"
 #include "client/core/WindowHost.h"
 #include "client/exhibition/ExhibitionColumns.h"
@@ -226,10 +227,7 @@ void TFrm_Exhibition::prepare()
     reload(0);
     const QString typed = m_project->currentText();
     m_project->clear();
-    QSqlQuery q = m_host.data().connection().query(
-        QStringLiteral("select F_Name from T_Project order by F_ID"));
-    while (q.next())
-        m_project->addItem(q.value(0).toString());
+    m_project->addItems(lookups::projectGroups(m_host.data().connection()));
     m_project->setEditText(typed);
     loadPanel();
     setPicking(m_picking);
