@@ -389,7 +389,7 @@ void TFrm_Custom::buildMenus()
         menu->addSeparator();
         QAction* again = menu->addAction(QStringLiteral("刷新"));
         connect(again, &QAction::triggered, this, [this] {
-            db::Dataset& ds = m_host.data().dataset(QStringLiteral("Qry_Contact"));
+            db::Dataset& ds = m_host.data().dataset(datasets::Qry_Contact);
             try {
                 ds.close();
                 ds.open();
