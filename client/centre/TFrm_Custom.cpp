@@ -5,6 +5,7 @@
 #include "client/centre/CentreTrees.h"
 #include "client/centre/CustomerListComposer.h"
 #include "client/centre/QuickFind.h"
+#include "client/core/ChangeNotices.h"
 #include "client/core/Helpers.h"
 #include "client/core/Names.h"
 #include "client/core/RecordKinds.h"
@@ -13,10 +14,10 @@
 #include "client/customers/BranchStore.h"
 #include "client/customers/FolderStore.h"
 #include "common/Clock.h"
+#include "common/db/PageReader.h"
 #include "common/ui/DataGrid.h"
 #include "common/ui/GridColumns.h"
 #include "common/ui/Ports.h"
-#include "common/ui/WaitCursor.h"
 
 #include <QAction>
 #include <QScopedValueRollback>
@@ -24,6 +25,7 @@
 #include <QTabWidget>
 
 #include <stdexcept>
+#include <utility>
 
 namespace crm::client {
 
@@ -31,7 +33,9 @@ TFrm_Custom::TFrm_Custom(WindowHost& host, QWidget* parent)
     : QWidget(parent), m_host(host), m_cust(host.data().dataset(QStringLiteral("Qry_Cust"))),
       m_projectList(&host.data().connection()),
       m_mainPage(centre::CustomerListComposer::pagedList(kPageRows)),
-      m_projectPage(centre::CustomerListComposer::pagedList(kPageRows))
+      m_projectPage(centre::CustomerListComposer::pagedList(kPageRows)),
+      m_mainReader(std::make_unique<db::PageReader>(host.data().connection().settings())),
+      m_projectReader(std::make_unique<db::PageReader>(host.data().connection().settings()))
 {
     setObjectName(QStringLiteral("Frm_Custom"));
     setWindowTitle(QStringLiteral("客户信息"));
@@ -71,6 +75,17 @@ TFrm_Custom::TFrm_Custom(WindowHost& host, QWidget* parent)
             }
         }
     }
+    connect(m_mainReader.get(), &db::PageReader::pageRead, this, &TFrm_Custom::mainPageRead);
+    connect(m_projectReader.get(), &db::PageReader::pageRead, this, &TFrm_Custom::projectPageRead);
+    connect(m_mainReader.get(), &db::PageReader::failed, this,
+            [this](const QString& message) { pageFailed(m_grid, message); });
+    connect(m_projectReader.get(), &db::PageReader::failed, this,
+            [this](const QString& message) { pageFailed(m_projectGrid, message); });
+    connect(&ChangeNotices::instance(), &ChangeNotices::lookupChanged, this,
+            [this](LookupList list) {
+                if (list == LookupList::CustomerGroups)
+                    rebuildGroupTree();
+            });
     // A page read again (here or by a command) may hold other rows: the count is taken anew.
     connect(&m_cust, &db::Dataset::afterOpen, this, [this] { m_selectionSize = -1; });
     connect(&m_cust, &db::Dataset::afterOpen, this, &TFrm_Custom::updateStatus);
@@ -92,12 +107,69 @@ void TFrm_Custom::rebuildGroupTree()
     m_trees->rebuildGroupTree();
 }
 
+StatusPanels* TFrm_Custom::statusPanels() const
+{
+    return m_host.data().statusPanels();
+}
+
+bool TFrm_Custom::readingLists() const
+{
+    return m_mainReader->busy() || m_projectReader->busy();
+}
+
+void TFrm_Custom::readMain(Then then)
+{
+    m_afterMainPage = std::move(then);
+    m_grid->setCursor(Qt::WaitCursor); // the grid waits, the window does not
+    m_mainPage.read(*m_mainReader, m_cust);
+}
+
+void TFrm_Custom::readProject()
+{
+    m_projectGrid->setCursor(Qt::WaitCursor);
+    m_projectPage.read(*m_projectReader, m_projectList);
+}
+
+void TFrm_Custom::mainPageRead(bool more)
+{
+    m_mainPage.pageArrived(more);
+    m_selectionSize = -1;
+    if (Then then = std::exchange(m_afterMainPage, Then()))
+        then();
+    updateStatus();
+    finishedReading(m_grid);
+}
+
+void TFrm_Custom::projectPageRead(bool more)
+{
+    m_projectPage.pageArrived(more);
+    finishedReading(m_projectGrid);
+}
+
+void TFrm_Custom::pageFailed(ui::DataGrid* grid, const QString& message)
+{
+    if (grid == m_grid)
+        m_afterMainPage = Then(); // it waited for a page that will not come
+    finishedReading(grid);
+    showError(db::DbError(message, QString()), this);
+}
+
+void TFrm_Custom::finishedReading(ui::DataGrid* grid)
+{
+    grid->unsetCursor();
+    if (!readingLists())
+        emit listsRead();
+}
+
 TFrm_Custom::~TFrm_Custom()
 {
     if (m_host.data().centre() == this)
         m_host.data().setCentre(nullptr);
     // The shared list outlives the window: it goes back to its statement without the filter.
     disconnect(&m_cust, nullptr, this, nullptr);
+    // A page still on its way has no window to go to.
+    m_mainReader->cancel();
+    m_projectReader->cancel();
     try {
         m_cust.setFilter(QString());
         if (!m_mainPage.filter().isEmpty()) {
@@ -107,7 +179,7 @@ TFrm_Custom::~TFrm_Custom()
     } catch (const std::exception&) {
         // Closing goes on; the next list the window opens reads afresh.
     }
-    if (auto* panels = dynamic_cast<StatusPanels*>(m_host.hostWidget())) {
+    if (StatusPanels* panels = statusPanels()) {
         panels->setPanelText(1, QString());
         panels->setPanelText(2, QString());
     }
@@ -165,41 +237,48 @@ void TFrm_Custom::syncMainOrder()
 {
     ui::ApplyGridSort(*m_grid, m_cust); // the page on the screen; refuses unknown fields
     // Sorted on the screen only, a page would show its own first rows, not the selection's:
-    // the database sorts the whole selection and the page is read again.
-    m_mainPage.setOrder(m_cust, ui::GridSortOrder(*m_grid));
+    // the database sorts the whole selection and the page is read again. A page still being
+    // read was asked in the old order: it is asked again.
+    const QString order = ui::GridSortOrder(*m_grid);
+    const bool changed = order != m_mainPage.order();
+    if (m_mainPage.changeOrder(order) || (changed && m_mainReader->busy()))
+        readMain(std::exchange(m_afterMainPage, Then()));
 }
 
 void TFrm_Custom::showCustomerLists(const QString& mainSql, const QString& projectSql)
 {
-    m_mainPage.open(m_cust, mainSql);
-    m_projectPage.open(m_projectList, projectSql);
-    m_grid->clearSelection();
-    updateStatus();
+    showCustomerLists(mainSql, projectSql, {});
+}
+
+void TFrm_Custom::showCustomerLists(const QString& mainSql, const QString& projectSql, Then then)
+{
+    m_mainPage.setStatement(mainSql);
+    m_projectPage.setStatement(projectSql);
+    readMain([this, then = std::move(then)] {
+        m_grid->clearSelection(); // a new list: nothing of the old one stays chosen
+        if (then)
+            then();
+    });
+    readProject();
 }
 
 void TFrm_Custom::showRoot()
 {
     const centre::CustomerListComposer composer(m_host.session(), Clock::instance().today());
     showCustomerLists(composer.root(centre::CustomerList::Main),
-                      composer.root(centre::CustomerList::Project));
-    rebuildCustomerColumns();
+                      composer.root(centre::CustomerList::Project),
+                      [this] { rebuildCustomerColumns(); });
 }
 
 void TFrm_Custom::refreshMain()
 {
-    m_mainPage.refresh(m_cust);
-    rebuildCustomerColumns();
-    updateStatus();
+    readMain([this] { rebuildCustomerColumns(); });
 }
 
 void TFrm_Custom::reopenProjectList()
 {
-    try {
-        m_projectList.close();
-        m_projectList.open();
-    } catch (const std::exception& e) {
-        showError(e, this);
-    }
+    if (!m_projectPage.statement().isEmpty())
+        readProject();
 }
 
 int TFrm_Custom::selectedCount() const
@@ -295,19 +374,14 @@ void TFrm_Custom::applyFilter(const QString& expression)
     // The database filters the whole selection and pages what is left, so that a filter
     // finds the matching customers beyond the page read before.
     m_mainPage.setFilter(expression);
-    if (!m_mainPage.statement().isEmpty()) {
-        try {
-            m_mainPage.refresh(m_cust);
-        } catch (const std::exception& e) {
-            showError(e, this);
-        }
-    }
+    if (!m_mainPage.statement().isEmpty())
+        readMain();
     selectWholeList(false);
 }
 
 void TFrm_Custom::updateStatus()
 {
-    auto* panels = dynamic_cast<StatusPanels*>(m_host.hostWidget());
+    StatusPanels* panels = statusPanels();
     if (!panels)
         return;
     QString text = QStringLiteral("当前共有 %1 条客户记录").arg(m_cust.recordCount());
@@ -450,10 +524,16 @@ void TFrm_Custom::unlinkCurrentBranch()
         if (!unlinked) {
             ui::ShowMsg(QStringLiteral("该分公司已被撤销或删除。"), ui::MsgWarning, this);
         }
-        refreshMain();
-        m_cust.locate(QStringLiteral("CustCode"), current); // stays on the first row if gone
-        branches->close();
-        branches->open();
+        readMain([this, current, branches] {
+            rebuildCustomerColumns();
+            m_cust.locate(QStringLiteral("CustCode"), current); // stays on the first row if gone
+            try {
+                branches->close();
+                branches->open();
+            } catch (const std::exception& e) {
+                showError(e, this);
+            }
+        });
         if (unlinked)
             ui::ShowMsg(QStringLiteral("撤销分公司成功！"), ui::MsgInfo, this);
     } catch (const customers::BranchError& e) {
@@ -508,6 +588,11 @@ bool TFrm_Custom::quickFindBy(int option, const QString& key)
 
 bool TFrm_Custom::quickFind()
 {
+    return quickFind({});
+}
+
+bool TFrm_Custom::quickFind(Then then)
+{
     db::Connection& conn = m_host.data().connection();
     const int option = m_quickBar->option();
     const QString key = m_quickBar->key();
@@ -521,7 +606,6 @@ bool TFrm_Custom::quickFind()
                 m_quickBar->focusKey();
             return false;
         }
-        const ui::WaitCursor wait;
         m_quickBar->setFindEnabled(false);
         m_quickBar->setDailyView(false);
         const centre::QuickFindLists lists =
@@ -529,8 +613,11 @@ bool TFrm_Custom::quickFind()
         // The quick find starts without filters: they are reset before the lists are read.
         m_filters->reset();
         m_mainPage.setFilter(QString());
-        showCustomerLists(lists.main, lists.project);
-        afterNewLists(true);
+        showCustomerLists(lists.main, lists.project, [this, then = std::move(then)] {
+            afterNewLists(true);
+            if (then)
+                then();
+        });
         m_quickBar->setFindEnabled(true);
         return true;
     } catch (const std::exception& e) {
@@ -552,43 +639,29 @@ void TFrm_Custom::setDailyView(bool on)
         return;
     }
     // Off: an empty list, whatever it showed before.
-    try {
-        m_mainPage.open(m_cust,
-                        centre::CustomerListComposer::selectHead(Clock::instance().today()) +
+    m_mainPage.setStatement(centre::CustomerListComposer::selectHead(Clock::instance().today()) +
                             QStringLiteral(" where 1=0"));
-    } catch (const std::exception& e) {
-        showError(e, this);
-    }
-    afterNewLists(true);
+    readMain([this] { afterNewLists(true); });
 }
 
 void TFrm_Custom::showDailyView(const QDate& day)
 {
     if (!day.isValid())
         return;
-    try {
-        m_mainPage.open(m_cust,
-                        centre::CustomerListComposer(m_host.session(), Clock::instance().today())
-                            .dailyView(day));
-    } catch (const std::exception& e) {
-        showError(e, this);
-    }
-    afterNewLists(true);
+    m_mainPage.setStatement(
+        centre::CustomerListComposer(m_host.session(), Clock::instance().today()).dailyView(day));
+    readMain([this] { afterNewLists(true); });
 }
 
 void TFrm_Custom::setPoolView(bool on)
 {
     m_quickBar->setPoolView(on);
     const centre::CustomerListComposer composer(m_host.session(), Clock::instance().today());
-    try {
-        m_mainPage.open(m_cust,
-                        on ? composer.poolView()
-                           : centre::CustomerListComposer::selectHead(Clock::instance().today()) +
-                                 QStringLiteral(" where 1=0"));
-    } catch (const std::exception& e) {
-        showError(e, this);
-    }
-    afterNewLists(false);
+    m_mainPage.setStatement(
+        on ? composer.poolView()
+           : centre::CustomerListComposer::selectHead(Clock::instance().today()) +
+                 QStringLiteral(" where 1=0"));
+    readMain([this] { afterNewLists(false); });
 }
 
 void TFrm_Custom::addBranches()
@@ -622,8 +695,11 @@ void TFrm_Custom::openBranch()
     if (!branches || !branches->isOpen() || branches->isEmpty())
         return;
     const QString code = branches->field(QStringLiteral("CustCode")).toString();
-    if (quickFindBy(centre::kQuickFindCustCode, code) && !m_cust.isEmpty())
-        openCurrentCustomer();
+    m_quickBar->setQuery(centre::kQuickFindCustCode, code);
+    quickFind([this] {
+        if (!m_cust.isEmpty())
+            openCurrentCustomer();
+    });
 }
 
 void TFrm_Custom::showEvent(QShowEvent* event)

@@ -2,7 +2,6 @@
 
 #include "client/centre/TFrm_S_Cust.h"
 #include "client/core/CustomerViews.h"
-#include "client/customers/GroupTree.h"
 #include "common/db/Dataset.h"
 #include "common/db/PagedList.h"
 
@@ -10,12 +9,18 @@
 #include <QMap>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 class QAction;
 class QMenu;
 class QSplitter;
 class QTabWidget;
+
+namespace crm::db {
+class PageReader;
+}
 
 namespace crm::ui {
 class DataGrid;
@@ -34,12 +39,10 @@ class CentreTrees;
 } // namespace centre
 
 // 客户信息: the customer information centre. The main list (the data module's Qry_Cust) and the
-// project-group list come from the list composer, a page at a time; the related-record tabs
-// follow the current customer through the data module.
-class TFrm_Custom : public QWidget,
-                    public CustomerCentreView,
-                    public CustomerListTarget,
-                    public GroupTreeHolder
+// project-group list come from the list composer, a page at a time, each read by a PageReader
+// on a thread of its own so that the window stays responsive however large the selection; the
+// related-record tabs follow the current customer through the data module.
+class TFrm_Custom : public QWidget, public CustomerCentreView, public CustomerListTarget
 {
     Q_OBJECT
 public:
@@ -64,14 +67,17 @@ public:
     bool opensForViewing() const override { return m_viewOnOpen; }
     void reopenProjectList() override;
 
-    // CustomerListTarget: both statements (composed, without a limit) are opened a page at a
-    // time; failures throw.
+    // CustomerListTarget: both statements (composed, without a limit) are read a page at a
+    // time off the window's thread; a failure is shown when it comes and the list keeps what
+    // it showed.
     void showCustomerLists(const QString& mainSql, const QString& projectSql) override;
 
     // The lists of the root node (what the window shows when it opens).
     void showRoot();
     // 刷新: the main list read again with its statement, the columns rebuilt.
     void refreshMain();
+    // A page of either list is being read; listsRead() follows when both are shown.
+    bool readingLists() const;
 
     bool viewOnOpen() const { return m_viewOnOpen; }
     db::Dataset& projectList() { return m_projectList; }
@@ -84,7 +90,7 @@ public:
     // The customer numbers batch commands act on: with 全选 those of the whole selection, read
     // from the database without its rows; else the rows selected in Grid_Cust (none: empty).
     // Throws DbError.
-    std::vector<qint64> selectedCodes() const;
+    std::vector<qint64> selectedCodes() const override;
     // With 全选, a statement giving the CustCode of every customer of the selection, for
     // commands that act in the database without reading the numbers; empty otherwise.
     QString selectionKeysSql() const;
@@ -96,8 +102,8 @@ public:
 
     // The favourites folder the navigation tree stands on; empty hides the favourites commands.
     void setFavouritesFolder(const QString& folder);
-    // The group window changed groups: the category tree is read again.
-    void rebuildGroupTree() override;
+    // The customer groups changed (ChangeNotices): the category tree is read again.
+    void rebuildGroupTree();
     QString favouritesFolder() const { return m_folder; }
 
     // The font colour of a main-list row and of the release-days cell (invalid: default).
@@ -113,7 +119,7 @@ public:
     QMenu* customerMenu() const { return m_custMenu; }
 
     // The top bar. quickFind searches with the chosen option and typed value and returns whether
-    // the lists were replaced; quickFindBy presets both first.
+    // the search passed its checks and the lists are being read; quickFindBy presets both first.
     bool quickFind();
     bool quickFindBy(int option, const QString& key);
     // 每日提醒: the customers with the user's reminders on that day; off empties the list.
@@ -128,7 +134,23 @@ public:
     void addBranches();
     void openBranch();
 
+signals:
+    // Both lists show the pages last asked for (or the reading failed).
+    void listsRead();
+
 private:
+    using Then = std::function<void()>;
+    // Starts reading a page of the main list (its statement, filter and order as they are
+    // now); then runs once the page is shown, and not at all when a newer read replaces it.
+    void readMain(Then then = {});
+    void readProject();
+    void showCustomerLists(const QString& mainSql, const QString& projectSql, Then then);
+    bool quickFind(Then then);
+    void mainPageRead(bool more);
+    void projectPageRead(bool more);
+    void pageFailed(ui::DataGrid* grid, const QString& message);
+    void finishedReading(ui::DataGrid* grid);
+    StatusPanels* statusPanels() const;
     // The favourites folder lost members: the list shows it again and says so.
     void favouritesChanged();
     void afterNewLists(bool rebuildColumns);
@@ -178,6 +200,11 @@ private:
     mutable qint64 m_selectionSize = -1; // counted for the page last read; -1: not yet
     db::PagedList m_mainPage;            // Qry_Cust
     db::PagedList m_projectPage;         // the project-group list
+    // One reader per list, so that both read at once and a new main page never stops the
+    // project page; each has its own connection on the program's settings.
+    std::unique_ptr<db::PageReader> m_mainReader;
+    std::unique_ptr<db::PageReader> m_projectReader;
+    Then m_afterMainPage; // what waits for the main page asked for last
 };
 
 } // namespace crm::client

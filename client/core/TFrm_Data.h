@@ -59,6 +59,7 @@ public:
     void setCustomerEditor(CustomerEditorView* editor) { m_editor = editor; }
     CustomerEditorView* customerEditor() const { return m_editor; }
     void setStatusPanels(StatusPanels* panels) { m_panels = panels; }
+    StatusPanels* statusPanels() const { return m_panels; } // the main window's, or null
 
     // The related-record tabs in display order: the centre's tab name and the editor's.
     struct RelatedTab

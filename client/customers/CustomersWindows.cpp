@@ -60,18 +60,12 @@ void registerCustomersWindows(ClientWindows& windows)
                           return static_cast<QDialog*>(w.release());
                       });
 
-    // Groups: managing from the main window; a change rebuilds the centre's group tree.
+    // Groups: managing from the main window; the group store announces its changes, which the
+    // centre follows by rebuilding its group tree.
     windows.setModal(names::TFrm_Tree, [](WindowHost& host, const QVariant&) {
         auto w = std::make_unique<TFrm_Tree>(host.data().connection(), host.session(),
                                              host.projectGroup(), host.hostWidget());
         w->prepare();
-        TFrm_Tree* tree = w.get();
-        QObject::connect(tree, &QDialog::finished, tree, [&host, tree] {
-            if (!tree->changed())
-                return;
-            if (auto* holder = dynamic_cast<GroupTreeHolder*>(host.data().centre()))
-                holder->rebuildGroupTree();
-        });
         return static_cast<QDialog*>(w.release());
     });
     windows.pickers().group.setDialog(

@@ -2,6 +2,7 @@
 
 #include "common/SqlText.h"
 #include "common/db/Dataset.h"
+#include "common/db/PageReader.h"
 
 #include <utility>
 
@@ -70,8 +71,13 @@ PagedList::PagedList(int rows, QString tieBreak) : m_rows(rows), m_tieBreak(std:
 
 void PagedList::open(Dataset& list, const QString& statement)
 {
-    m_statement = statement.trimmed();
+    setStatement(statement);
     refresh(list);
+}
+
+void PagedList::setStatement(const QString& statement)
+{
+    m_statement = statement.trimmed();
 }
 
 void PagedList::refresh(Dataset& list)
@@ -82,13 +88,24 @@ void PagedList::refresh(Dataset& list)
 
 bool PagedList::setOrder(Dataset& list, const QString& order)
 {
-    if (order == m_order)
-        return false;
-    m_order = order;
-    if (!m_hasMore)
+    if (!changeOrder(order))
         return false;
     refresh(list);
     return true;
+}
+
+bool PagedList::changeOrder(const QString& order)
+{
+    if (order == m_order)
+        return false;
+    m_order = order;
+    return m_hasMore;
+}
+
+void PagedList::read(PageReader& reader, Dataset& list)
+{
+    noteTextColumns(list);
+    reader.read(list, query());
 }
 
 void PagedList::setFilter(const QString& condition)

@@ -7,6 +7,7 @@ namespace crm::db {
 
 class Connection;
 class Dataset;
+class PageReader;
 
 // The statements of one page, plain text: built without a connection, so that they can be
 // handed to whichever connection reads them.
@@ -52,6 +53,17 @@ public:
     // is chosen, the page is in tieBreak order.
     void setFilter(const QString& condition);
 
+    // Reading on another thread: the statement and order are set without reading, the page is
+    // handed to a PageReader (read()) and what it says of the selection (PageReader::pageRead)
+    // comes back through pageArrived(). Until then hasMore() tells of the page shown.
+    void setStatement(const QString& statement); // trimmed; the order and filter stay
+    // Sets the order and returns whether the page must be read again for it (the selection
+    // goes on past the page shown).
+    bool changeOrder(const QString& order);
+    // The reader shows the page in list; a newer read of the same reader replaces this one.
+    void read(PageReader& reader, Dataset& list);
+    void pageArrived(bool more) { m_hasMore = more; }
+
     const QString& statement() const { return m_statement; }
     const QString& order() const { return m_order; }
     const QString& filter() const { return m_filter; }
@@ -72,8 +84,7 @@ public:
     // sorted by order, then tieBreak, limited to rows. The keys named in textColumns
     // (case-insensitive) compare as the client sorts texts, in pinyin (collatedOrder()).
     static QString pageSql(const QString& statement, const QString& filter, const QString& order,
-                           const QString& tieBreak, int rows,
-                           const QStringList& textColumns = {});
+                           const QString& tieBreak, int rows, const QStringList& textColumns = {});
     // order with each key named in textColumns compared in pinyin:
     // "Company desc nulls last" -> "cast(Company as text) collate zh desc nulls last". The cast
     // lets values that only read as text (a PostgreSQL time) take the collation too.

@@ -2,6 +2,7 @@
 #include "client/centre/CentreWindows.h"
 #include "client/centre/CheckMarkDelegate.h"
 #include "client/centre/CustomerListComposer.h"
+#include "client/centre/QuickFind.h"
 #include "client/centre/TFrm_Custom.h"
 #include "client/centre/TFrm_S_Cust.h"
 #include "client/core/Names.h"
@@ -9,6 +10,7 @@
 #include "client/customers/BranchStore.h"
 #include "client/customers/CustomersWindows.h"
 #include "client/customers/FolderStore.h"
+#include "client/customers/GroupStore.h"
 #include "client/main/TFrm_Main.h"
 #include "client/rights/ApplyRights.h"
 #include "common/SqlText.h"
@@ -30,7 +32,9 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 #include <functional>
@@ -64,7 +68,13 @@ protected:
         main->showCentre();
         window = dynamic_cast<TFrm_Custom*>(data->centre());
         ASSERT_NE(window, nullptr);
+        settle();
         main->mdiArea().setActiveSubWindow(main->mdiArea().subWindowList().front());
+    }
+    // The centre reads its lists off this thread: waits until both show what was asked last.
+    void settle()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !window->readingLists(); }, 30000));
     }
     db::Dataset& cust() { return data->dataset("Qry_Cust"); }
     QSet<int> codes(db::Dataset& ds)
@@ -164,11 +174,14 @@ TEST_P(CustomerCentre, FiltersExcludeEachOther)
 {
     auto* shared = window->findChild<QRadioButton*>("RadioGroup2_2");
     shared->click();
+    settle();
     EXPECT_EQ(codes(cust()), (QSet<int>{2, 3}));
     EXPECT_EQ(main->panelText(1), "当前共有 2 条客户记录");
     conn().exec("update Custom set F_Flag=3 where CustCode=1");
     window->refreshMain();
+    settle();
     window->findChild<QRadioButton*>("RadioGroup1_3")->click();
+    settle();
     EXPECT_FALSE(shared->isChecked());
     EXPECT_EQ(codes(cust()), (QSet<int>{1}));
     EXPECT_EQ(window->rowColor(row(1)), QColor(Qt::red));
@@ -179,13 +192,17 @@ TEST_P(CustomerCentre, FiltersExcludeEachOther)
     EXPECT_EQ(types->itemText(types->count() - 1), "--所有类型--");
     conn().exec("update Custom set CustType=" + sql::q(types->itemText(0)) + " where CustCode=7");
     window->refreshMain();
+    settle();
     types->setCurrentIndex(0);
+    settle();
     EXPECT_TRUE(window->findChild<QRadioButton*>("RadioGroup1_0")->isChecked());
     EXPECT_EQ(codes(cust()), (QSet<int>{7}));
     window->findChild<QRadioButton*>("RadioGroup2_1")->click();
+    settle();
     EXPECT_EQ(types->currentIndex(), -1);
     EXPECT_EQ(codes(cust()), (QSet<int>{1, 7}));
     types->setCurrentIndex(types->count() - 1);
+    settle();
     EXPECT_TRUE(window->findChild<QRadioButton*>("RadioGroup2_0")->isChecked());
     EXPECT_EQ(codes(cust()), (QSet<int>{1, 2, 3, 7}));
 }
@@ -200,10 +217,12 @@ TEST_P(CustomerCentre, FavouritesRemovalReportsOnlyWhatHappened)
         centre::CustomerListComposer(main->session(), clock.today()).favouritesNode("A"),
         centre::CustomerListComposer(main->session(), clock.today())
             .root(centre::CustomerList::Project));
+    settle();
     ASSERT_EQ(codes(cust()), (QSet<int>{1, 2, 3}));
     window->customerGrid()->selectRow(row(1));
     window->customerGrid()->selectRow(row(2));
     window->removeSelectedFromFavourites();
+    settle();
     EXPECT_EQ(ports.lastText(), "客户退出收藏夹成功!");
     EXPECT_EQ(codes(cust()), (QSet<int>{3}));
     EXPECT_EQ(scalar("select count(*) from T_CltStow where F_User='李四'"), 1);
@@ -211,14 +230,17 @@ TEST_P(CustomerCentre, FavouritesRemovalReportsOnlyWhatHappened)
     // Emptying asks first; Cancel keeps the folder.
     ports.answerNext(QMessageBox::Cancel);
     window->emptyFavouritesFolder();
+    settle();
     EXPECT_EQ(scalar("select count(*) from T_CltStow where F_User='张三'"), 1);
     ports.answerNext(QMessageBox::Ok);
     window->emptyFavouritesFolder();
+    settle();
     EXPECT_EQ(scalar("select count(*) from T_CltStow where F_User='张三'"), 0);
     EXPECT_EQ(ports.lastText(), "客户退出收藏夹成功!");
     // An empty folder is not emptied "successfully" again.
     ports.answerNext(QMessageBox::Ok);
     window->emptyFavouritesFolder();
+    settle();
     EXPECT_NE(ports.lastText(), "客户退出收藏夹成功!");
 }
 
@@ -236,6 +258,7 @@ TEST_P(CustomerCentre, TheTreesInPanel6FillTheListsAndArmTheFavouritesCommands)
     ASSERT_EQ(root->childCount(), 1); // only his own folder
     const QSet<int> project = codes(window->projectList());
     trees->favouritesDoubleClicked(root->child(0));
+    settle();
     EXPECT_EQ(codes(cust()), (QSet<int>{1, 2}));
     EXPECT_EQ(codes(window->projectList()), project); // the favourites leave it as it was
     auto* out = window->customerMenu()->findChild<QAction*>("N_OutStow");
@@ -249,6 +272,7 @@ TEST_P(CustomerCentre, CombinedSearchFillsBothLists)
     search.show();
     search.findChild<QLineEdit*>("Edit_custname")->setText("丙");
     search.findChild<QPushButton*>("btn_ok")->click();
+    settle();
     EXPECT_EQ(codes(cust()), (QSet<int>{3}));
     EXPECT_EQ(codes(window->projectList()), (QSet<int>{3}));
 }
@@ -260,6 +284,7 @@ TEST_P(CustomerCentre, ReleaseDaysWarnWithinAWeek)
     conn().exec("insert into T_Schedule (CustCode, StartDate) values (1, '2026-03-05'), "
                 "(2, '2026-03-10')");
     window->refreshMain();
+    settle();
     const int col = cust().fieldIndex("F_ReleaseDays");
     ASSERT_GE(col, 0);
     EXPECT_EQ(cust().valueAt(row(1), col).toInt(), 5);
@@ -273,6 +298,7 @@ TEST_P(CustomerCentre, ReleaseDaysWarnWithinAWeek)
     processDeletes();
     main->showCentre();
     window = dynamic_cast<TFrm_Custom*>(data->centre());
+    settle();
     EXPECT_EQ(window->releaseWarningDays(), 3);
     EXPECT_FALSE(window->releaseDaysColor(row(1)).isValid());
     window->resize(1000, 600);
@@ -288,11 +314,13 @@ TEST_P(CustomerCentre, UnlinkingABranchKeepsTheCurrentCustomer)
     ASSERT_EQ(branches.recordCount(), 1);
     ports.answerNext(QMessageBox::Ok);
     window->unlinkCurrentBranch();
+    settle();
     EXPECT_EQ(ports.lastText(), "撤销分公司成功！");
     EXPECT_EQ(scalar("select count(*) from Custom where FCustCode='1'"), 0);
     EXPECT_EQ(cust().field("CustCode").toInt(), 1);
     EXPECT_EQ(branches.recordCount(), 0);
     window->unlinkCurrentBranch();
+    settle();
     EXPECT_EQ(ports.lastText(), "没有分公司撤销！");
 }
 
@@ -391,6 +419,7 @@ TEST_P(CustomerCentre, BranchesAreOnlyTheUsersOwnCustomersAndBothSidesAreLogged)
     data->dataset("Qry_FCust").locate("CustCode", 7);
     ports.answerNext(QMessageBox::Ok);
     window->findChild<QAction*>("N_DelFCust")->trigger();
+    settle();
     EXPECT_EQ(ports.lastText(), "撤销分公司成功！");
     EXPECT_EQ(scalar("select count(*) from Custom where FCustCode=1"), 1);
     EXPECT_EQ(logRows(1), 2);
@@ -414,31 +443,39 @@ TEST_P(CustomerCentre, ReadsOnePageAndSaysWhenThereIsMore)
                 "select i+1 from n where i<1200) select i, 'c', '01', '展会', '张三', '', 0, 0, "
                 "1 from n");
     window->showRoot();
+    settle();
     EXPECT_EQ(cust().recordCount(), TFrm_Custom::kPageRows);
     EXPECT_TRUE(window->mainListCapped());
     EXPECT_TRUE(main->panelText(1).contains("还有更多记录"));
     // 刷新 reads the same page and still knows there is more.
     window->refreshMain();
+    settle();
     EXPECT_TRUE(window->mainListCapped());
     EXPECT_TRUE(main->panelText(1).contains("还有更多记录"));
     // A filter narrows the whole selection (共享: 2 and 3), which then fits a page, 刷新 too.
     window->findChild<QRadioButton*>("RadioGroup2_2")->click();
+    settle();
     window->refreshMain();
+    settle();
     EXPECT_EQ(cust().recordCount(), 2);
     EXPECT_FALSE(window->mainListCapped());
     EXPECT_FALSE(main->panelText(1).contains("还有更多记录"));
     window->findChild<QRadioButton*>("RadioGroup2_0")->click();
+    settle();
     EXPECT_TRUE(window->mainListCapped());
     // A title sort orders the whole selection, not just the page read.
     ui::DataGrid* grid = window->customerGrid();
     const int codeColumn = grid->columnOfField("CustCode");
     ASSERT_GE(codeColumn, 0);
     grid->clickTitle(codeColumn); // ascending
+    settle();
     grid->clickTitle(codeColumn); // descending
+    settle();
     EXPECT_EQ(cust().field("CustCode").toInt(), 1200);
     EXPECT_EQ(cust().valueAt(0, cust().fieldIndex("CustCode")).toInt(), 1200);
     EXPECT_TRUE(window->mainListCapped());
     grid->clickTitle(codeColumn); // ascending again: the lowest codes of all
+    settle();
     EXPECT_EQ(cust().valueAt(0, cust().fieldIndex("CustCode")).toInt(), 1);
     // Days until release, either way: the one customer with a contact leads, on both engines;
     // the others are never released and have no days.
@@ -447,6 +484,7 @@ TEST_P(CustomerCentre, ReadsOnePageAndSaysWhenThereIsMore)
     const int daysColumn = grid->columnOfField("F_ReleaseDays");
     for (const char* direction : {"ascending", "descending"}) {
         grid->clickTitle(daysColumn);
+        settle();
         EXPECT_EQ(cust().valueAt(0, cust().fieldIndex("CustCode")).toInt(), 1150) << direction;
     }
     // A " limit " in a typed value is text: the list is still read a page at a time.
@@ -454,6 +492,7 @@ TEST_P(CustomerCentre, ReadsOnePageAndSaysWhenThereIsMore)
                                   " where Trash=0 and Company<>'a limit b' order by CustCode",
                               centre::CustomerListComposer::selectHead(QDate(2026, 12, 1)) +
                                   " where 1=0");
+    settle();
     EXPECT_EQ(cust().recordCount(), TFrm_Custom::kPageRows);
     EXPECT_TRUE(window->mainListCapped());
     // Nor does a "%1" in a value (a folder or user name) take the page size in its place.
@@ -464,6 +503,7 @@ TEST_P(CustomerCentre, ReadsOnePageAndSaysWhenThereIsMore)
             centre::CustomerListComposer::selectHead(QDate(2026, 12, 1)) +
                 " where Trash=0 and Company<>" + sql::q(marker) + " order by CustCode",
             centre::CustomerListComposer::selectHead(QDate(2026, 12, 1)) + " where 1=0");
+        settle();
         EXPECT_EQ(cust().recordCount(), TFrm_Custom::kPageRows);
         EXPECT_TRUE(window->mainListCapped());
     }
@@ -471,6 +511,7 @@ TEST_P(CustomerCentre, ReadsOnePageAndSaysWhenThereIsMore)
     // Exactly a page (996 added and the fixture's four) is not "more".
     conn().exec("delete from Custom where CustCode>=1096");
     window->showRoot();
+    settle();
     EXPECT_EQ(cust().recordCount(), TFrm_Custom::kPageRows);
     EXPECT_FALSE(window->mainListCapped());
 }
@@ -482,6 +523,7 @@ TEST_P(CustomerCentre, TheEditedCustomerIsReadAgainOnEveryList)
     registerCustomersWindows(main->windows()); // the real editor
     insertMany();
     window->showRoot();
+    settle();
     ASSERT_TRUE(window->mainListCapped());
     ui::DataGrid* grid = window->customerGrid();
     struct Case
@@ -500,6 +542,7 @@ TEST_P(CustomerCentre, TheEditedCustomerIsReadAgainOnEveryList)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.show();
+        settle();
         cust().setRecNo(5);
         const int code = cust().field("CustCode").toInt();
         const QString company = QStringLiteral("改名%1").arg(++n);
@@ -524,13 +567,16 @@ TEST_P(CustomerCentre, FiltersAndSelectAllTakeTheWholeSelection)
     conn().exec("update Custom set F_Flag=3 where CustCode=1250");
     conn().exec("update Custom set F_User='李四', F_User1='张三' where CustCode=1260");
     window->showRoot();
+    settle();
     ASSERT_TRUE(window->mainListCapped());
     ASSERT_EQ(row(1250), -1); // beyond the page
 
     window->findChild<QRadioButton*>("RadioGroup1_3")->click(); // 驳回
+    settle();
     EXPECT_EQ(codes(cust()), QSet<int>{1250});
     EXPECT_FALSE(window->mainListCapped());
     window->findChild<QRadioButton*>("RadioGroup2_2")->click(); // 共享
+    settle();
     EXPECT_EQ(codes(cust()), (QSet<int>{2, 3, 1260}));
     EXPECT_EQ(main->panelText(1), "当前共有 3 条客户记录");
     auto* all = window->findChild<QCheckBox*>("Check_SelectAll");
@@ -541,6 +587,7 @@ TEST_P(CustomerCentre, FiltersAndSelectAllTakeTheWholeSelection)
     EXPECT_EQ(picked, (std::vector<qint64>{2, 3, 1260}));
     // Another filter ends the selection.
     window->findChild<QRadioButton*>("RadioGroup2_0")->click();
+    settle();
     EXPECT_FALSE(all->isChecked());
     EXPECT_EQ(window->selectedCount(), 0);
     ASSERT_TRUE(window->mainListCapped());
@@ -562,10 +609,12 @@ TEST_P(CustomerCentre, FiltersAndSelectAllTakeTheWholeSelection)
     EXPECT_EQ(window->selectedCodes().size(), size_t(TFrm_Custom::kPageRows - 1));
     // 刷新 reads the page again: the rest of the selection is not counted unasked.
     window->refreshMain();
+    settle();
     EXPECT_EQ(main->panelText(2),
               QStringLiteral("当前选中 0 条记录，共 %1 多条").arg(TFrm_Custom::kPageRows));
     // Closed, the centre leaves the shared list without its filter.
     window->findChild<QRadioButton*>("RadioGroup1_3")->click();
+    settle();
     ASSERT_EQ(cust().recordCount(), 1);
     main->closeChildWindows();
     processDeletes();
@@ -602,6 +651,7 @@ TEST_P(CustomerCentre, ColumnsOfTheCentresOwn)
         return d.result();
     });
     main->action("ShowGridCust")->trigger();
+    settle();
     EXPECT_GE(window->customerGrid()->columnOfField("F_ReleaseDays"), 0);
 
     conn().exec("insert into Contact (CustCode, Name, Main) values (2, '主', 1), (2, '次', 0)");
@@ -655,14 +705,18 @@ TEST_P(CustomerCentre, QuickFindAndTheDailyView)
 
     key->setText("甲");
     find->click();
+    settle();
     EXPECT_EQ(ports.lastText(), "查询条件应不少于2个汉字或4个字母数字!");
     EXPECT_EQ(ports.shown.back().caption, "提醒");
     EXPECT_EQ(codes(cust()), (QSet<int>{1, 2, 3, 7}));
 
     window->findChild<QRadioButton*>("RadioGroup2_1")->click();
+    settle();
     awoke->click();
+    settle();
     key->setText("丙公司");
     emit key->returnPressed();
+    settle();
     EXPECT_EQ(codes(cust()), QSet<int>{3});
     EXPECT_EQ(codes(window->projectList()), QSet<int>{3});
     EXPECT_TRUE(window->findChild<QRadioButton*>("RadioGroup2_0")->isChecked());
@@ -676,14 +730,17 @@ TEST_P(CustomerCentre, QuickFindAndTheDailyView)
                 "(4, '张三', 1, '2026-03-10', '2026-03-01'), (5, '张三', 1, '2026-03-10', "
                 "'2026-03-01'), (1, '张三', 1, '2026-03-11', '2026-03-01')");
     awoke->click();
+    settle();
     auto* day = window->findChild<QDateEdit*>("D_Awokedate");
     EXPECT_TRUE(day->isVisibleTo(window));
     EXPECT_EQ(day->date(), clock.today());
     EXPECT_EQ(codes(cust()), QSet<int>{4});
     day->setDate(QDate(2026, 3, 11));
+    settle();
     EXPECT_EQ(codes(cust()), QSet<int>{1});
     // Unchecking empties the list, whatever it showed.
     awoke->click();
+    settle();
     EXPECT_FALSE(day->isVisibleTo(window));
     EXPECT_EQ(cust().recordCount(), 0);
 }
@@ -702,12 +759,14 @@ TEST_P(CustomerCentre, BranchesAreAddedAndOpenedFromTheirTab)
         return int(QDialog::Rejected);
     });
     emit window->findChild<ui::DataGrid*>("DBGridEh9")->rowDoubleClicked(0);
+    settle();
     EXPECT_EQ(opened, 3);
     EXPECT_EQ(codes(cust()), QSet<int>{3});
     EXPECT_EQ(window->findChild<QComboBox*>("Combo_Type")->currentText(), "客户编号");
 
     // Adding needs a parent company in the list.
     window->setPoolView(false);
+    settle();
     ASSERT_EQ(cust().recordCount(), 0);
     window->addBranches();
     EXPECT_EQ(ports.lastText(), "请选择母公司！");
@@ -722,6 +781,7 @@ TEST_P(CustomerCentre, TabsFollowRightsModulesAndTheExhibitorsBox)
         main->session() = s;
         main->showCentre();
         window = dynamic_cast<TFrm_Custom*>(data->centre());
+        settle();
         return window->findChild<QTabWidget*>("Page_Contact");
     };
     const auto shown = [](QTabWidget* tabs) {
@@ -762,7 +822,9 @@ TEST_P(CustomerCentre, TheExhibitionBrowserFiltersByText)
     main->session().onlyManagesExhibition = true;
     main->showCentre();
     window = dynamic_cast<TFrm_Custom*>(data->centre());
+    settle();
     window->showRoot();
+    settle();
     EXPECT_FALSE(window->findChild<QWidget*>("Panel_QuickFind")->isVisibleTo(window));
     EXPECT_FALSE(window->findChild<QWidget*>("Panel_Filter")->isVisibleTo(window));
     EXPECT_TRUE(window->findChild<QWidget*>("Panel_StringFilter")->isVisibleTo(window));
@@ -771,21 +833,25 @@ TEST_P(CustomerCentre, TheExhibitionBrowserFiltersByText)
     auto* button = window->findChild<QPushButton*>("BitBtn_Filter");
     EXPECT_FALSE(text->isEnabled());
     fuzzy->click();
+    settle();
     ASSERT_TRUE(button->isEnabled());
     conn().exec("update Custom set Address='北京路1号' where CustCode=2");
     cust().requery();
     const QSet<int> all = codes(cust());
     text->setText(" 北京路 ");
     button->click();
+    settle();
     EXPECT_EQ(codes(cust()), QSet<int>{2});
     for (const QString& hostile :
          {QString("'"), QString("x' or '1'='1"), QString("--"), QString(300, QChar(u'甲'))}) {
         text->setText(hostile);
         button->click();
+        settle();
         EXPECT_EQ(cust().recordCount(), 0) << hostile.left(10).toStdString();
     }
     EXPECT_TRUE(ports.shown.empty());
     fuzzy->click();
+    settle();
     EXPECT_TRUE(text->text().isEmpty());
     EXPECT_EQ(codes(cust()), all);
 }
@@ -808,6 +874,7 @@ TEST_P(CustomerCentre, DeleteKeyAndTitleSortInTheRelatedGrids)
     EXPECT_EQ(runs, 1);
 
     grid->clickTitle(0);
+    settle();
     EXPECT_TRUE(data->dataset("Qry_Schedule").sort().contains("StartDate"));
     // 刷新 in its menu reads the contact records again.
     const int before = data->dataset("Qry_Schedule").recordCount();
@@ -816,7 +883,69 @@ TEST_P(CustomerCentre, DeleteKeyAndTitleSortInTheRelatedGrids)
     grid->findChild<QAction*>("N_RefreshSchedule")->trigger();
     EXPECT_EQ(data->dataset("Qry_Schedule").recordCount(), before + 1);
     window->customerGrid()->clickTitle(window->customerGrid()->columnOfField("F_ReleaseDays"));
+    settle();
     EXPECT_TRUE(cust().sort().contains("F_ReleaseDays"));
+}
+
+// The lists are read off the window's thread: a statement that runs long leaves the window
+// working and the old rows shown, with the wait cursor on the grid only; a newer request (the
+// quick find) stops it, and its page is the one shown. A failing statement is shown and the
+// list keeps its rows.
+TEST_P(CustomerCentre, ASlowListDoesNotBlockTheWindowAndANewerRequestReplacesIt)
+{
+    const QString slow =
+        engine() == db::Engine::SQLite
+            ? QStringLiteral("select * from Custom where Trash=0 and (with recursive r(n) as "
+                             "(select 1 union all select n+1 from r where n<2000000000) select "
+                             "count(*) from r)>0")
+            : QStringLiteral("select * from Custom where Trash=0 and exists (select 1 from "
+                             "pg_sleep(120))");
+    const QString project = centre::CustomerListComposer(main->session(), clock.today())
+                                .root(centre::CustomerList::Project);
+    ui::DataGrid* grid = window->customerGrid();
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(10);
+    window->showCustomerLists(slow, project);
+    QTest::qWait(300); // the statement runs meanwhile; this thread goes on with its events
+    EXPECT_GT(ticks, 0);
+    EXPECT_TRUE(window->readingLists());
+    EXPECT_EQ(grid->cursor().shape(), Qt::WaitCursor);
+    EXPECT_NE(window->cursor().shape(), Qt::WaitCursor);
+    EXPECT_EQ(codes(cust()), (QSet<int>{1, 2, 3, 7})); // what it showed, until the page comes
+
+    ASSERT_TRUE(window->quickFindBy(centre::kQuickFindCustCode, "3"));
+    settle(); // far sooner than the slow statement would end
+    EXPECT_EQ(codes(cust()), QSet<int>{3});
+    EXPECT_EQ(main->panelText(1), "当前共有 1 条客户记录");
+    EXPECT_NE(grid->cursor().shape(), Qt::WaitCursor);
+    EXPECT_TRUE(ports.shown.empty()) << ports.texts().join('|').toStdString();
+
+    window->showCustomerLists("select * from NoSuchTable", project);
+    settle();
+    ASSERT_EQ(ports.shown.size(), 1u);
+    EXPECT_TRUE(ports.lastText().contains("NoSuchTable", Qt::CaseInsensitive));
+    EXPECT_EQ(codes(cust()), QSet<int>{3});
+    EXPECT_NE(grid->cursor().shape(), Qt::WaitCursor);
+}
+
+// A group renamed anywhere (the group store announces it) shows so in the centre's tree.
+TEST_P(CustomerCentre, AChangedCustomerGroupRebuildsTheGroupTree)
+{
+    QTreeWidget* tree = window->findChild<centre::CentreTrees*>()->categoryTree();
+    const auto hasGroup = [tree](const QString& name) {
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if ((*it)->text(0).contains(name))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(hasGroup("01-展商客户"));
+    const QString project =
+        conn().scalar("select F_Project from Category where Code='01'").toString();
+    ASSERT_EQ(groups::updateGroup(conn(), {"01", "新分组", project, "0"}), QString());
+    EXPECT_TRUE(hasGroup("01-新分组"));
+    EXPECT_FALSE(hasGroup("01-展商客户"));
 }
 
 CRM_ON_BOTH_ENGINES(CustomerCentre);
