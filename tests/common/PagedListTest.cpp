@@ -1,11 +1,13 @@
 #include "common/db/PagedList.h"
 #include "common/SqlText.h"
 #include "common/db/Dataset.h"
+#include "common/db/PageReader.h"
 #include "tests/support/HostileInputs.h"
 #include "tests/support/TestDatabase.h"
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -206,6 +208,38 @@ TEST_P(PagedListTest, ARowIsReadAgainOnEveryKindOfPage)
 // A wrapped statement loses its own order, so that the engine can fold it into the page's
 // query; an order inside a subquery, a text or a comment stays, and so does an order that a
 // limit depends on.
+// Read on a reader's thread: statement, order and filter are set without reading, the reader
+// shows the page and hasMore follows what it says.
+TEST_P(PagedListTest, ReadsThroughAPageReader)
+{
+    PageReader reader(settings());
+    QObject::connect(&reader, &PageReader::pageRead, [&](bool more) { pages.pageArrived(more); });
+    QSignalSpy ready(&reader, &PageReader::pageRead);
+    pages.setStatement(" select * from T_Page where score is not null ");
+    EXPECT_FALSE(list.isOpen());
+    pages.read(reader, list);
+    ASSERT_TRUE(ready.wait(10000));
+    EXPECT_EQ(ids(), (QList<int>{1, 2, 3, 4, 5}));
+    EXPECT_TRUE(pages.hasMore());
+
+    // A new order asks for the page again while the selection goes on past it.
+    EXPECT_TRUE(pages.changeOrder("score desc"));
+    EXPECT_FALSE(pages.changeOrder("score desc"));
+    pages.read(reader, list);
+    ASSERT_TRUE(ready.wait(10000));
+    EXPECT_EQ(ids(), (QList<int>{3, 7, 2, 6, 10}));
+    EXPECT_EQ(list.updateTable().toLower(), "t_page");
+
+    // Filtered to fit a page: a new order is the screen's to show, no read is asked for.
+    pages.setFilter("id<=4");
+    pages.read(reader, list);
+    ASSERT_TRUE(ready.wait(10000));
+    EXPECT_EQ(ids(), (QList<int>{3, 2, 1, 4}));
+    EXPECT_FALSE(pages.hasMore());
+    EXPECT_FALSE(pages.changeOrder("score"));
+    EXPECT_EQ(pages.order(), "score");
+}
+
 TEST(PagedListText, DropsOnlyTheStatementsOwnOrder)
 {
     const std::pair<const char*, const char*> cases[] = {
