@@ -5,6 +5,7 @@
 #include "client/customers/CustomerSearch.h"
 #include "common/SqlHelpers.h"
 #include "common/SqlText.h"
+#include "common/db/PageReader.h"
 #include "common/ui/DataGrid.h"
 #include "common/ui/FormKit.h"
 #include "common/ui/Ports.h"
@@ -140,7 +141,13 @@ TFrm_SelectCust::TFrm_SelectCust(db::Connection& conn, const SessionContext& ses
 
 TFrm_SelectCust::~TFrm_SelectCust()
 {
+    m_reader.reset(); // a search still running is stopped, its rows go nowhere
     m_grid->setDataset(nullptr);
+}
+
+bool TFrm_SelectCust::searching() const
+{
+    return m_reader && m_reader->busy();
 }
 
 void TFrm_SelectCust::showEvent(QShowEvent* event)
@@ -201,16 +208,45 @@ void TFrm_SelectCust::search()
         m_code->setFocus();
         return;
     }
+    if (isVisible()) {
+        if (!m_reader) {
+            m_reader = std::make_unique<db::PageReader>(m_conn.settings());
+            connect(m_reader.get(), &db::PageReader::pageRead, this, &TFrm_SelectCust::resultsRead);
+            connect(m_reader.get(), &db::PageReader::failed, this, [this](const QString& message) {
+                m_grid->unsetCursor();
+                showError(db::DbError(message, QString()), this);
+                emit searched();
+            });
+        }
+        m_grid->setCursor(Qt::WaitCursor); // the list waits, the search fields do not
+        m_reader->read(m_results,
+                       {query.sql, query.more, db::listedTable(query.sql), customers::kPickLimit});
+        return;
+    }
+    if (m_reader)
+        m_reader->cancel(); // an older search on the screen is not shown after this one
     try {
         OpenSql(query.sql, m_results);
-        const bool more =
-            m_results.recordCount() >= customers::kPickLimit && !m_conn.scalar(query.more).isNull();
-        m_more->setText(QStringLiteral("只列出了前 %1 个客户，还有更多……请加上查询条件")
-                            .arg(customers::kPickLimit));
-        m_more->setVisible(more);
+        showMore(m_results.recordCount() >= customers::kPickLimit &&
+                 !m_conn.scalar(query.more).isNull());
     } catch (const std::exception& e) {
         showError(e, this);
     }
+    emit searched();
+}
+
+void TFrm_SelectCust::resultsRead(bool more)
+{
+    m_grid->unsetCursor();
+    showMore(more);
+    emit searched();
+}
+
+void TFrm_SelectCust::showMore(bool more)
+{
+    m_more->setText(QStringLiteral("只列出了前 %1 个客户，还有更多……请加上查询条件")
+                        .arg(customers::kPickLimit));
+    m_more->setVisible(more);
 }
 
 void TFrm_SelectCust::choose(int row)

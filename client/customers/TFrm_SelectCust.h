@@ -8,6 +8,7 @@
 #include <QList>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -15,6 +16,10 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+namespace crm::db {
+class PageReader;
+}
 
 namespace crm::ui {
 class DataGrid;
@@ -25,6 +30,11 @@ namespace crm::client {
 // "选择客户": searches customers and hands the chosen one back. Three uses: picking one customer
 // (a parent company), listing duplicates found by the caller (search panel hidden), and adding
 // branches to a parent (the pop-up command "新增分公司" writes the selected rows).
+//
+// On the screen, a search runs on a thread of its own (a PageReader on the connection's
+// settings): the dialog stays responsive, the grid shows the wait cursor and the rows it
+// listed, and a newer search stops the older one. A dialog that is not shown (driven by
+// code, no user waiting on it) reads at once.
 class TFrm_SelectCust : public QDialog
 {
     Q_OBJECT
@@ -47,6 +57,11 @@ public:
     QString chosenName() const { return m_chosenName; }
     db::Dataset& results() { return m_results; }
     ui::DataGrid* grid() const { return m_grid; }
+    // A search is being read; searched() follows when its rows are listed (or it failed).
+    bool searching() const;
+
+Q_SIGNALS:
+    void searched();
 
 public Q_SLOTS:
     void search();      // "查询(&S)"
@@ -58,6 +73,8 @@ protected:
 
 private:
     QString branchCondition() const;
+    void resultsRead(bool more);
+    void showMore(bool more);
 
     db::Connection& m_conn;
     const SessionContext& m_session;
@@ -79,6 +96,7 @@ private:
     QLabel* m_more;
     ui::DataGrid* m_grid;
     QAction* m_addBranch;
+    std::unique_ptr<db::PageReader> m_reader; // made at the first search on the screen
 };
 
 } // namespace crm::client

@@ -73,7 +73,13 @@ protected:
         d.findChild<QCheckBox*>("CheckBox_Like")->setChecked(fuzzy);
         d.findChild<QLineEdit*>("E_Address")->setText(address);
         d.findChild<QPushButton*>("Btn_Search")->click();
+        settle(d);
         return listed(d);
+    }
+    // On the screen the dialog searches off this thread: waits until the rows are listed.
+    static void settle(TFrm_SelectCust& d)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !d.searching(); }, 30000));
     }
     static QStringList listed(TFrm_SelectCust& d)
     {
@@ -392,6 +398,39 @@ TEST_P(SelectCust, LooksAsAUserSeesIt)
                        .arg(test::scratchDir(), engine() == db::Engine::SQLite ? "s" : "p"));
     EXPECT_TRUE(d->findChild<QLineEdit*>("E_Code")->hasFocus() || !d->isActiveWindow());
     EXPECT_EQ(d->grid()->footerText(1), "5");
+}
+
+// On the screen a search does not hold up the dialog: a slow one leaves the fields working
+// and the list as it was, with the wait cursor on the grid only; the next search stops it and
+// its rows are the ones listed. A failing search is shown and the list keeps its rows.
+TEST_P(SelectCust, OnTheScreenASearchRunsOffTheDialogsThread)
+{
+    auto d = dialog();
+    d->show();
+    EXPECT_EQ(searched(*d, "", "华东"), QStringList{"1"});
+    const QString slow =
+        engine() == db::Engine::SQLite
+            ? QStringLiteral(" and (with recursive r(n) as (select 1 union all select n+1 from r "
+                             "where n<2000000000) select count(*) from r)>0")
+            : QStringLiteral(" and exists (select 1 from pg_sleep(120))");
+    d->setExtraCondition(slow);
+    d->findChild<QLineEdit*>("E_Name")->setText("ab");
+    d->search();
+    QTest::qWait(300); // the statement runs; this thread goes on with its events
+    EXPECT_TRUE(d->searching());
+    EXPECT_EQ(d->grid()->cursor().shape(), Qt::WaitCursor);
+    EXPECT_NE(d->cursor().shape(), Qt::WaitCursor);
+    EXPECT_EQ(listed(*d), QStringList{"1"});
+
+    d->setExtraCondition(QString());
+    EXPECT_EQ(searched(*d, "", "ab"), QStringList{"5"}); // long before the slow one ends
+    EXPECT_NE(d->grid()->cursor().shape(), Qt::WaitCursor);
+    EXPECT_TRUE(ports.shown.empty()) << ports.lastText().toStdString();
+
+    d->setExtraCondition(" and NoSuchColumn=1");
+    EXPECT_EQ(searched(*d, "", "华东"), QStringList{"5"});
+    ASSERT_EQ(ports.shown.size(), 1u);
+    EXPECT_TRUE(ports.lastText().contains("NoSuchColumn", Qt::CaseInsensitive));
 }
 
 CRM_ON_BOTH_ENGINES(SelectCust);
