@@ -259,7 +259,8 @@ void TFrm_Custom::showCustomerLists(const QString& mainSql, const QString& proje
         if (then)
             then();
     });
-    readProject();
+    if (!m_projectPage.statement().isEmpty())
+        readProject();
 }
 
 void TFrm_Custom::showRoot()
