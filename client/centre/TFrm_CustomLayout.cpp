@@ -5,13 +5,13 @@
 #include "client/centre/CentreFilterBar.h"
 #include "client/centre/CentreQuickFindBar.h"
 #include "client/centre/CentreTrees.h"
-#include "client/centre/CheckMarkDelegate.h"
 #include "client/core/Helpers.h"
 #include "client/core/Names.h"
 #include "client/core/RecordKinds.h"
 #include "client/core/RelatedColumns.h"
 #include "client/core/TFrm_Data.h"
 #include "client/core/WindowHost.h"
+#include "common/ui/CheckMarkDelegate.h"
 #include "common/ui/DataGrid.h"
 #include "common/ui/GridColumns.h"
 
@@ -287,9 +287,7 @@ void TFrm_Custom::buildRelatedTabs()
         if (rk == RecordKind::Contact) {
             m_contactGrid = grid;
             // 主联系人 is a yes/no: a mark or nothing, in the frozen part of the grid too.
-            for (QTableView* view : grid->findChildren<QTableView*>())
-                view->setItemDelegate(
-                    new centre::CheckMarkDelegate(*grid, QStringLiteral("Main"), view));
+            ui::showCheckMarks(*grid, QStringLiteral("Main"));
         }
         if (rk == RecordKind::BranchCompany) {
             m_branchGrid = grid;

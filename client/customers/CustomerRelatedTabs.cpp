@@ -9,6 +9,7 @@
 #include "client/core/TFrm_Data.h"
 #include "client/core/WindowHost.h"
 #include "common/db/Dataset.h"
+#include "common/ui/CheckMarkDelegate.h"
 #include "common/ui/DataGrid.h"
 #include "common/ui/GridColumns.h"
 #include "common/ui/Ports.h"
@@ -112,6 +113,7 @@ void CustomerRelatedTabs::buildTab(const Tab& tab, bool shown)
         try {
             ui::BuildGridColumns(*grid, dataset, QStringLiteral("Contact"),
                                  m_host.data().connection());
+            ui::showCheckMarks(*grid, QStringLiteral("Main")); // 主联系人: a mark or nothing
         } catch (const std::exception& e) {
             showError(e, this); // the tab stays, without columns
         }

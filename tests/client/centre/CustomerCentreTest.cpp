@@ -1,6 +1,5 @@
 #include "client/centre/CentreTrees.h"
 #include "client/centre/CentreWindows.h"
-#include "client/centre/CheckMarkDelegate.h"
 #include "client/centre/CustomerListComposer.h"
 #include "client/centre/QuickFind.h"
 #include "client/centre/TFrm_Custom.h"
@@ -14,6 +13,7 @@
 #include "client/main/TFrm_Main.h"
 #include "client/rights/ApplyRights.h"
 #include "common/SqlText.h"
+#include "common/ui/CheckMarkDelegate.h"
 #include "common/ui/DataGrid.h"
 #include "tests/client/centre/CentreListFixture.h"
 #include "tests/client/support/FrameTest.h"
@@ -663,7 +663,7 @@ TEST_P(CustomerCentre, ColumnsOfTheCentresOwn)
     ASSERT_GE(mainColumn, 0);
     ASSERT_EQ(contacts->dataset()->recordCount(), 2);
     for (QTableView* view : contacts->findChildren<QTableView*>()) {
-        auto* marks = dynamic_cast<centre::CheckMarkDelegate*>(view->itemDelegate());
+        auto* marks = dynamic_cast<ui::CheckMarkDelegate*>(view->itemDelegate());
         ASSERT_NE(marks, nullptr);
         QStringList shown;
         for (int r = 0; r < 2; ++r)

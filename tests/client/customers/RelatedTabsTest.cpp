@@ -9,6 +9,7 @@
 #include "common/Clock.h"
 #include "common/SqlHelpers.h"
 #include "common/SqlText.h"
+#include "common/ui/CheckMarkDelegate.h"
 #include "common/ui/DataGrid.h"
 #include "tests/client/support/ClientTest.h"
 
@@ -155,6 +156,9 @@ TEST_P(RelatedTabs, TabsFollowRightsModulesAndTheExhibitorView)
     EXPECT_EQ(shownTabs(), (QStringList{"Tab_Event", "Tab_FCust"}));
     EXPECT_EQ(tabs->objectName(), "PageControl1");
     EXPECT_GT(tabs->grid("Tab_Contact")->columnCount(), 0); // configured for "Contact"
+    // 主联系人 shows a mark or nothing, as in the centre.
+    for (QTableView* view : tabs->grid("Tab_Contact")->findChildren<QTableView*>())
+        EXPECT_NE(dynamic_cast<ui::CheckMarkDelegate*>(view->itemDelegate()), nullptr);
     EXPECT_EQ(tabs->grid("Tab_FCust")->column(0).title, "客户编号");
     EXPECT_EQ(tabs->tabCaption("Tab_Schedule"), "联 系");
     tabs->setTabCaption("Tab_Schedule", "联系记录[3]");

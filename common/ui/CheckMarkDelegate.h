@@ -3,10 +3,11 @@
 #include "common/ui/DataGrid.h"
 
 #include <QStyledItemDelegate>
+#include <QTableView>
 
 #include <utility>
 
-namespace crm::client::centre {
+namespace crm::ui {
 
 // Shows a yes/no column of a grid (0/1 in the database, such as Contact.Main 主联系人) as a
 // check mark or nothing; every other column as the grid gives it. Found by the column's
@@ -14,7 +15,7 @@ namespace crm::client::centre {
 class CheckMarkDelegate : public QStyledItemDelegate
 {
 public:
-    CheckMarkDelegate(const ui::DataGrid& grid, QString field, QObject* parent)
+    CheckMarkDelegate(const DataGrid& grid, QString field, QObject* parent)
         : QStyledItemDelegate(parent), m_grid(grid), m_field(std::move(field))
     {
     }
@@ -46,8 +47,15 @@ protected:
     }
 
 private:
-    const ui::DataGrid& m_grid;
+    const DataGrid& m_grid;
     QString m_field;
 };
 
-} // namespace crm::client::centre
+// Every view of the grid (its frozen part too) shows the yes/no field as marks.
+inline void showCheckMarks(DataGrid& grid, const QString& field)
+{
+    for (QTableView* view : grid.findChildren<QTableView*>())
+        view->setItemDelegate(new CheckMarkDelegate(grid, field, view));
+}
+
+} // namespace crm::ui
