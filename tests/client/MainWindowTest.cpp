@@ -1,4 +1,5 @@
 #include "client/app/Registration.h"
+#include "client/centre/TFrm_Custom.h"
 #include "client/core/BuildInfo.h"
 #include "client/core/ChangeNotices.h"
 #include "client/core/RecordKinds.h"
@@ -23,6 +24,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include <stdexcept>
 
@@ -260,7 +262,12 @@ TEST_P(RealMainWindow, EveryEnabledCommandDoesSomething)
     guide.close();
     ports.installedPrograms = {"kcalc", "mousepad"};
     QStringList ran;
-    for (QAction* a : commands()) {
+    QList<QPointer<QAction>> all;
+    for (QAction* a : commands())
+        all << a;
+    for (const QPointer<QAction>& a : all) {
+        if (!a)
+            continue; // went with a window an earlier command closed
         // A right the customer editor reads, not a command; deleting equipment rentals from
         // an empty list is silent by design; the centre's 刷新 of contact records only reads.
         if (!a->isEnabled() || a->objectName() == "EditCltName" ||
@@ -277,6 +284,12 @@ TEST_P(RealMainWindow, EveryEnabledCommandDoesSomething)
                        main->mdiArea().subWindowList().size(), visibleDialogs());
         ports.answerNext(QMessageBox::Cancel); // the exit question: stay
         a->trigger();
+        // A centre the command opened reads its lists in the background: the next command
+        // finds them read, as a user would.
+        EXPECT_TRUE(QTest::qWaitFor([this] {
+            auto* centre = dynamic_cast<TFrm_Custom*>(data->centre());
+            return !centre || !centre->readingLists();
+        }));
         const bool quit = terminationRequested();
         clearTermination();
         ports.answers.clear();
