@@ -158,47 +158,64 @@ QAtomicInt g_counter;
 
 // Why a SQLite file is not this system's database, empty when it is. Reads the file only:
 // opening it for real would switch another program's file to WAL for good, and would turn an
-// empty file into a database.
+// empty file into a database. Read through SQLite alone: opening and closing the file any
+// other way drops the locks that this program's other connections hold on it (POSIX locks
+// belong to the process), and another program ending its session would then take itself for
+// the last user and remove the write-ahead log under them.
 QString foreignFileReason(const QString& file)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("无法读取数据库文件 %1: %2").arg(file, f.errorString());
-    const QByteArray head = f.read(100);
-    f.close();
+    const QFileInfo info(file);
+    if (info.exists() && info.size() == 0)
+        return QStringLiteral("%1 是空文件，不是本系统的数据库，没有打开").arg(file);
     const QString foreign =
         QStringLiteral("%1 是其他程序的数据库，不是本系统的数据库，没有打开").arg(file);
-    if (head.isEmpty())
-        return QStringLiteral("%1 是空文件，不是本系统的数据库，没有打开").arg(file);
-    if (head.size() < 100 || !head.startsWith(QByteArray("SQLite format 3\0", 16)))
+    sqlite3* h = nullptr;
+    const auto unreadable = [&] {
+        return QStringLiteral("无法读取数据库文件 %1: %2")
+            .arg(file, QString::fromUtf8(h ? sqlite3_errmsg(h) : "out of memory"));
+    };
+    struct Closer
+    {
+        sqlite3*& h;
+        ~Closer() { sqlite3_close_v2(h); }
+    } closer{h};
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &h, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK)
+        return unreadable();
+    // A single value read through the handle; SQLITE_NOTADB when the file is no database.
+    const auto number = [&](const char* sql, int* rc) {
+        sqlite3_stmt* st = nullptr;
+        qint64 value = -1;
+        *rc = sqlite3_prepare_v2(h, sql, -1, &st, nullptr);
+        if (*rc == SQLITE_OK) {
+            *rc = sqlite3_step(st);
+            if (*rc == SQLITE_ROW) {
+                value = sqlite3_column_int64(st, 0);
+                *rc = SQLITE_OK;
+            }
+        }
+        sqlite3_finalize(st);
+        return value;
+    };
+    int rc = SQLITE_OK;
+    const quint32 appId = quint32(number("pragma application_id", &rc));
+    if (rc == SQLITE_NOTADB)
         return QStringLiteral("%1 不是 SQLite 数据库文件，没有打开").arg(file);
-    const quint32 appId = qFromBigEndian<quint32>(head.constData() + 68);
+    if (rc != SQLITE_OK)
+        return unreadable();
     if (appId == kSqliteApplicationId)
         return {};
     if (appId != 0)
         return foreign;
     // Databases made before the stamp are known by their schema-version table.
-    sqlite3* h = nullptr;
-    int tables = -1;
-    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &h, SQLITE_OPEN_READONLY, nullptr) ==
-        SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(h,
-                               "select count(*) from sqlite_master where type='table' and "
-                               "lower(name)='t_schemaversion'",
-                               -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW)
-            tables = sqlite3_column_int(st, 0);
-        sqlite3_finalize(st);
-    }
-    QString why;
-    if (tables < 0)
-        why = QStringLiteral("无法读取数据库文件 %1: %2")
-                  .arg(file, QString::fromUtf8(h ? sqlite3_errmsg(h) : "out of memory"));
-    else if (tables == 0)
-        why = foreign;
-    sqlite3_close_v2(h);
-    return why;
+    const qint64 tables = number("select count(*) from sqlite_master where type='table' and "
+                                 "lower(name)='t_schemaversion'",
+                                 &rc);
+    if (rc == SQLITE_NOTADB)
+        return QStringLiteral("%1 不是 SQLite 数据库文件，没有打开").arg(file);
+    if (rc != SQLITE_OK)
+        return unreadable();
+    return tables == 0 ? foreign : QString();
 }
 
 // Names the file, and says so when it is read-only: the usual reason why the journal or the

@@ -7,6 +7,7 @@
 #include "tests/support/TestDatabase.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTcpServer>
 #include <QtEndian>
 
@@ -105,6 +106,36 @@ TEST(Connection, OwnSqliteDatabasesAreStampedAndOpen)
 
 // Two connections to one SQLite file, each writing from its own thread in transactions that
 // read first: none may fail at once on the other's lock.
+TEST(Connection, ASecondConnectionKeepsTheFirstsLocksSoNoWriteIsLost)
+{
+    // Opening a second connection to the file in the same program (a page reader, a console
+    // job) must not drop the first one's locks: another program ending its session would take
+    // itself for the last user, remove the write-ahead log, and the first connection's later
+    // writes would go to a log nobody reads.
+    const QString file = test::scratchDir() + "/shared.sqlite";
+    ConnectionSettings s;
+    s.engine = Engine::SQLite;
+    s.database = file;
+    Connection first;
+    ASSERT_TRUE(first.openOrCreate(s));
+    first.exec("create table t (n integer)");
+    first.exec("insert into t values (1)");
+    {
+        Connection second;
+        ASSERT_TRUE(second.open(s));
+        EXPECT_EQ(second.scalar("select count(*) from t").toInt(), 1);
+    }
+    // Another program opens and closes the file.
+    QProcess other;
+    other.start("sqlite3", {file, "select count(*) from t;"});
+    ASSERT_TRUE(other.waitForFinished(10000));
+    first.exec("insert into t values (2)");
+    QProcess reader;
+    reader.start("sqlite3", {file, "select count(*) from t;"});
+    ASSERT_TRUE(reader.waitForFinished(10000));
+    EXPECT_EQ(reader.readAllStandardOutput().trimmed(), "2");
+}
+
 TEST(Connection, ConcurrentSqliteWritersWaitInsteadOfFailing)
 {
     test::ScratchDatabase db(Engine::SQLite);
