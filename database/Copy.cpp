@@ -2,6 +2,7 @@
 
 #include "common/SqlText.h"
 #include "database/Schema.h"
+#include "database/SchemaDefinition.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -259,6 +260,10 @@ QStringList tableNames(db::Connection& conn)
     QStringList names;
     while (q.next())
         names << q.value(0).toString();
+    // The two-character tables are filled by the triggers of the tables they index.
+    for (const SubstringIndexDef& ix : substringIndexes())
+        names.removeIf(
+            [&](const QString& n) { return n.compare(ix.bigramTable, Qt::CaseInsensitive) == 0; });
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
         return a.compare(b, Qt::CaseInsensitive) < 0;
     });

@@ -172,6 +172,10 @@ void applyMigration(db::Connection& conn, int version)
         if (ix.sinceVersion == version)
             for (const QString& statement : createSubstringIndexSql(ix, engine))
                 conn.exec(statement);
+    for (const SubstringIndexDef& ix : substringIndexes())
+        if (ix.bigramSinceVersion == version)
+            for (const QString& statement : createBigramIndexSql(ix, engine))
+                conn.exec(statement);
 
     // Files made before the connection stamped new ones are stamped as this system's own.
     if (version == 3 && engine == db::Engine::SQLite)
@@ -310,6 +314,8 @@ QStringList check(db::Connection& conn)
         if (conn.tableExists(ix.table) && !present)
             problems << QStringLiteral("表 %1 缺少检索索引 %2")
                             .arg(ix.table, conn.isSqlite() ? ix.ftsTable : ix.pgIndex);
+        if (conn.tableExists(ix.table) && !conn.tableExists(ix.bigramTable))
+            problems << QStringLiteral("表 %1 缺少检索索引 %2").arg(ix.table, ix.bigramTable);
     }
 
     // SQLite gets both functions from the connection itself; PostgreSQL keeps them in the schema.

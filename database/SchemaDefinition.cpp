@@ -387,8 +387,10 @@ const QList<TableDef>& schemaTables()
 const QList<SubstringIndexDef>& substringIndexes()
 {
     static const QList<SubstringIndexDef> indexes{
-        {"Custom", "CustID", "Company", "fts_custom_company", "ix_custom_company_trgm", 5},
-        {"Contact", "ContactId", "Name", "fts_contact_name", "ix_contact_name_trgm", 5},
+        {"Custom", "CustID", "Company", "fts_custom_company", "ix_custom_company_trgm", 5,
+         "T_Bigram_Custom_Company", 10},
+        {"Contact", "ContactId", "Name", "fts_contact_name", "ix_contact_name_trgm", 5,
+         "T_Bigram_Contact_Name", 10},
     };
     return indexes;
 }
@@ -518,6 +520,79 @@ QStringList createSubstringIndexSql(const SubstringIndexDef& ix, db::Engine engi
         QStringLiteral("create trigger %1_au after update of %2, %3 on %4 begin %5 %6 end")
             .arg(fts, ix.column, ix.key, ix.table, del, ins),
         QStringLiteral("insert into %1 (%1) values ('rebuild')").arg(fts),
+    };
+}
+
+namespace {
+
+// The distinct two-character runs of a text expression, each with the key expression beside it.
+// Folded with lower() as like (SQLite, ASCII) and ilike (PostgreSQL) fold, so the run of a
+// searched text equals a row's run exactly when like would match there.
+QString bigramSelect(const QString& text, const QString& key, db::Engine engine)
+{
+    const QString also = key.isEmpty() ? QString() : QStringLiteral(", ") + key;
+    if (engine == db::Engine::PostgreSQL)
+        return QStringLiteral("select distinct substr(lower(cast(%1 as text)), n, 2)%2 from "
+                              "generate_series(1, length(cast(%1 as text)) - 1) n")
+            .arg(text, also);
+    // A subquery's with clause is allowed in a trigger where a statement's is not.
+    return QStringLiteral("select lower(substr(%1, n, 2))%2 from (with recursive r(n) as "
+                          "(select 1 union all select n + 1 from r where n < length(%1) - 1) "
+                          "select n from r) where length(%1) >= 2")
+        .arg(text, also);
+}
+
+} // namespace
+
+QStringList createBigramIndexSql(const SubstringIndexDef& ix, db::Engine engine)
+{
+    const QString t = ix.bigramTable;
+    const QString fn = t.toLower();
+    const QString oldTokens =
+        QStringLiteral("delete from %1 where F_Key=old.%2 and F_Token in (%3);")
+            .arg(t, ix.key, bigramSelect(QStringLiteral("old.") + ix.column, QString(), engine));
+    if (engine == db::Engine::PostgreSQL) {
+        const QString newTokens =
+            QStringLiteral("insert into %1 (F_Token, F_Key) %2 on conflict do nothing;")
+                .arg(t, bigramSelect(QStringLiteral("new.") + ix.column,
+                                     QStringLiteral("new.") + ix.key, engine));
+        return {
+            QStringLiteral("create table %1 (F_Token text collate \"C\" not null, F_Key int not "
+                           "null, primary key (F_Token, F_Key))")
+                .arg(t),
+            QStringLiteral("create or replace function %1() returns trigger language plpgsql as "
+                           "$fn$ begin if tg_op in ('UPDATE', 'DELETE') then %2 end if; "
+                           "if tg_op in ('INSERT', 'UPDATE') then %3 end if; return null; end "
+                           "$fn$")
+                .arg(fn, oldTokens, newTokens),
+            QStringLiteral("create trigger %1 after insert or delete or update of %2, %3 on %4 "
+                           "for each row execute function %1()")
+                .arg(fn, ix.column, ix.key, ix.table),
+            QStringLiteral("insert into %1 (F_Token, F_Key) select distinct "
+                           "substr(lower(cast(c.%2 as text)), n, 2), c.%3 from %4 c cross join "
+                           "lateral generate_series(1, length(cast(c.%2 as text)) - 1) n")
+                .arg(t, ix.column, ix.key, ix.table),
+            QStringLiteral("analyze %1").arg(t),
+        };
+    }
+    const QString newTokens = QStringLiteral("insert or ignore into %1 (F_Token, F_Key) %2;")
+                                  .arg(t, bigramSelect(QStringLiteral("new.") + ix.column,
+                                                       QStringLiteral("new.") + ix.key, engine));
+    return {
+        QStringLiteral("create table %1 (F_Token text not null, F_Key int not null, "
+                       "primary key (F_Token, F_Key)) without rowid")
+            .arg(t),
+        QStringLiteral("create trigger %1_ai after insert on %2 begin %3 end")
+            .arg(fn, ix.table, newTokens),
+        QStringLiteral("create trigger %1_ad after delete on %2 begin %3 end")
+            .arg(fn, ix.table, oldTokens),
+        QStringLiteral("create trigger %1_au after update of %2, %3 on %4 begin %5 %6 end")
+            .arg(fn, ix.column, ix.key, ix.table, oldTokens, newTokens),
+        QStringLiteral("with recursive r(n) as (select 1 union all select n + 1 from r where "
+                       "n < (select max(length(%2)) from %4) - 1) insert or ignore into %1 "
+                       "(F_Token, F_Key) select lower(substr(c.%2, r.n, 2)), c.%3 from %4 c "
+                       "join r on r.n < length(c.%2)")
+            .arg(t, ix.column, ix.key, ix.table),
     };
 }
 

@@ -64,10 +64,17 @@ struct SubstringIndexDef
     QString ftsTable; // SQLite
     QString pgIndex;  // PostgreSQL
     int sinceVersion = 1;
+    // Texts of two characters have no trigram: a table of the column's two-character runs
+    // (F_Token, lower-cased as like/ilike compare them; F_Key the row's key), both engines,
+    // kept by triggers.
+    QString bigramTable;
+    int bigramSinceVersion = 10;
 };
 const QList<SubstringIndexDef>& substringIndexes();
 // The statements that create the index on an engine and fill it from the rows already there.
 QStringList createSubstringIndexSql(const SubstringIndexDef& index, db::Engine engine);
+// The same for the two-character table, its triggers and its rows.
+QStringList createBigramIndexSql(const SubstringIndexDef& index, db::Engine engine);
 
 // Every table and index of the current version, in creation order.
 const QList<TableDef>& schemaTables();

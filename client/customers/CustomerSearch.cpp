@@ -1,5 +1,6 @@
 #include "client/customers/CustomerSearch.h"
 
+#include "client/customers/DuplicateChecks.h"
 #include "common/SqlText.h"
 
 #include <QRegularExpression>
@@ -71,8 +72,12 @@ CustomerQuery customerSearchSql(const CustomerSearch& search, const SessionConte
 
     QStringList names;
     for (const QString& piece : searchPieces(search.names))
-        names << (search.fuzzy ? QStringLiteral("Company like ") + sql::likeContainsEscaped(piece)
-                               : QStringLiteral("Company=") + sql::q(piece));
+        names << (!search.fuzzy ? QStringLiteral("Company=") + sql::q(piece)
+                  : search.indexed
+                      ? QLatin1Char('(') +
+                            substringCondition(*search.indexed, companyNames(), piece) +
+                            QLatin1Char(')')
+                      : QStringLiteral("Company like ") + sql::likeContainsEscaped(piece));
     where += anyOf(names);
 
     const QString address = search.address.trimmed();

@@ -24,6 +24,9 @@ struct CustomerSearch
     bool fuzzy = true;      // 模糊查询: a name matches anywhere in the company name
     QString address;        // 客户地址: matches anywhere in the address
     QString extraCondition; // the caller's own SQL (" and ..."), appended as it is
+    // Set: a fuzzy name is looked up through the company name's substring indexes on this
+    // connection's engine; unset: a plain like.
+    const db::Connection* indexed = nullptr;
 };
 
 // The pieces of a multi-term field: split at "," and "，", each trimmed, empty ones dropped.

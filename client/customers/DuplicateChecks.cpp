@@ -108,14 +108,16 @@ bool contactValueTaken(db::Connection& conn, const QString& column, const QStrin
 const SubstringColumn& companyNames()
 {
     static const SubstringColumn c{QStringLiteral("Custom"), QStringLiteral("CustID"),
-                                   QStringLiteral("Company"), QStringLiteral("fts_custom_company")};
+                                   QStringLiteral("Company"), QStringLiteral("fts_custom_company"),
+                                   QStringLiteral("T_Bigram_Custom_Company")};
     return c;
 }
 
 const SubstringColumn& contactNames()
 {
     static const SubstringColumn c{QStringLiteral("Contact"), QStringLiteral("ContactId"),
-                                   QStringLiteral("Name"), QStringLiteral("fts_contact_name")};
+                                   QStringLiteral("Name"), QStringLiteral("fts_contact_name"),
+                                   QStringLiteral("T_Bigram_Contact_Name")};
     return c;
 }
 
@@ -123,12 +125,21 @@ QString substringCondition(const db::Connection& conn, const SubstringColumn& co
                            const QString& text)
 {
     const QString like = sql::likeContainsEscaped(text);
-    if (!conn.isSqlite())
-        // citext compares "like" as ilike; the gin index is on the column as text.
-        return QStringLiteral("cast(%1 as text) ilike %2").arg(column.column, like);
-    const QString plain = QStringLiteral("%1 like %2").arg(column.column, like);
-    // A trigram index holds runs of three characters: shorter texts have none to look up.
-    if (text.toUcs4().size() < 3)
+    // citext compares "like" as ilike; the gin index is on the column as text.
+    const QString plain =
+        conn.isSqlite() ? QStringLiteral("%1 like %2").arg(column.column, like)
+                        : QStringLiteral("cast(%1 as text) ilike %2").arg(column.column, like);
+    const qsizetype length = text.toUcs4().size();
+    // Two characters have no trigram: their run, folded as the table folds it, names the rows
+    // that hold it, and like decides (it is exact already; it keeps the statement's meaning).
+    if (length == 2)
+        return QStringLiteral("%1 in (select F_Key from %2 where F_Token=lower(%3)) and %4")
+            .arg(column.key, column.bigramTable,
+                 conn.isSqlite() ? sql::q(text)
+                                 : QStringLiteral("cast(%1 as text)").arg(sql::q(text)),
+                 plain);
+    // The gin index serves ilike itself; a single character has no index at all.
+    if (!conn.isSqlite() || length < 3)
         return plain;
     // The index folds case more widely than like does, so it narrows the rows and like decides.
     QString phrase = text;

@@ -60,13 +60,15 @@ bool contactValueTaken(db::Connection& conn, const QString& column, const QStrin
 
 // A text column searched for any part of its text. The search gives exactly the rows of
 // "column like '%text%'" (with % and _ of the text matching themselves), through the trigram
-// index where the text has at least three characters.
+// index where the text has at least three characters and through the table of two-character
+// runs where it has two.
 struct SubstringColumn
 {
     QString table;
     QString key; // integer key, the rowid of the SQLite index
     QString column;
-    QString ftsTable; // SQLite index table
+    QString ftsTable;    // SQLite index table
+    QString bigramTable; // F_Token (two characters, lower-cased), F_Key; both engines
 };
 const SubstringColumn& companyNames(); // Custom.Company
 const SubstringColumn& contactNames(); // Contact.Name

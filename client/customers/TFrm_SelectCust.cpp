@@ -202,6 +202,7 @@ void TFrm_SelectCust::search()
     s.fuzzy = m_fuzzy->isChecked();
     s.address = m_address->text();
     s.extraCondition = m_extra + branchCondition();
+    s.indexed = &m_conn;
     const customers::CustomerQuery query = customers::customerSearchSql(s, m_session);
     if (!query.error.isEmpty()) {
         warn(query.error, this);

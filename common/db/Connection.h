@@ -28,7 +28,7 @@ constexpr quint32 kSqliteApplicationId = 0x43524d31;
 
 // The schema version this build reads and writes (T_SchemaVersion). crmdb creates and migrates
 // databases to it; the client and the console work on no other (schemaVersionProblem).
-constexpr int kSchemaVersion = 9;
+constexpr int kSchemaVersion = 10;
 
 QString engineName(Engine e); // "SQLite" / "PostgreSQL", the DBConn/Provider values
 bool engineFromName(const QString& name, Engine* out);

@@ -442,10 +442,11 @@ protected:
     }
     void expectSameAsLike(const SubstringColumn& column, const char* when)
     {
-        const char* texts[] = {"机械",    "华东机", "机械厂",   "ACME",  "acme t", "O'B",
-                               "o'brien", "100%",   "0%纯",     "%",     "_",      "a_b",
-                               "a%b",     "\"q\"",  "a",        "ab",    "abc",    "笑😀",
-                               "😀",       "x\\y",   "不存在的", " 公司", "司 "};
+        const char* texts[] = {"机械", "华东机", "机械厂", "ACME", "acme t", "O'B", "o'brien",
+                               "100%", "0%纯", "%", "_", "a_b", "a%b", "\"q\"", "a", "ab", "abc",
+                               "笑😀", "😀", "x\\y", "不存在的", " 公司", "司 ",
+                               // two characters: the run table
+                               "Ac", "aC", "东机", "%_", "'-", "--", "_'", "\\y", "不在"};
         for (const char* t : texts) {
             const QString text = QString::fromUtf8(t);
             EXPECT_EQ(found(column, text, true), found(column, text, false)) << when << ": " << t;
@@ -458,7 +459,7 @@ TEST_P(SubstringSearchTest, FindsExactlyWhatLikeFindsAndStaysCurrent)
     int code = 1;
     for (const char* company : {"华东机械厂", "华东机械有限公司", "Acme Trading", "ACME TRADING",
                                 "O'Brien 贸易", "100%纯净水厂", "a_b 公司", "axb 公司", "a%b",
-                                "\"quoted\" 公司", "笑😀工厂", "x\\y 公司", "ab", ""})
+                                "\"quoted\" 公司", "笑😀工厂", "x\\y 公司", "ab", "", "x%_'--y"})
         conn().exec(QStringLiteral("insert into Custom (CustCode, Company) values (%1, %2)")
                         .arg(QString::number(code++), sql::q(QString::fromUtf8(company))));
     conn().exec("insert into Custom (CustCode) values (99)"); // no name at all
@@ -484,6 +485,23 @@ TEST_P(SubstringSearchTest, FindsExactlyWhatLikeFindsAndStaysCurrent)
         while (plan.next())
             text += plan.value(conn().isSqlite() ? 3 : 0).toString() + QLatin1Char('\n');
         EXPECT_TRUE(text.contains(conn().isSqlite() ? column->ftsTable : QStringLiteral("trgm")))
+            << text.toStdString();
+        // Two characters are looked up in the run table by its key, never read whole.
+        plan = conn().query(
+            (conn().isSqlite() ? QStringLiteral("explain query plan ")
+                               : QStringLiteral("explain ")) +
+            QStringLiteral("select %1 from %2 where %3")
+                .arg(column->key, column->table, substringCondition(conn(), *column, "机械")));
+        text.clear();
+        while (plan.next())
+            text += plan.value(conn().isSqlite() ? 3 : 0).toString() + QLatin1Char('\n');
+        const QString table = column->bigramTable.toLower();
+        EXPECT_TRUE(conn().isSqlite()
+                        ? text.contains(QStringLiteral("SEARCH ") + column->bigramTable +
+                                        QStringLiteral(" USING PRIMARY KEY (F_Token=?)"))
+                        : text.contains(QStringLiteral("Index Only Scan using ") + table +
+                                        QStringLiteral("_pkey on ") + table) &&
+                              text.contains(QStringLiteral("Index Cond: (f_token =")))
             << text.toStdString();
     }
 

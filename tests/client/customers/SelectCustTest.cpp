@@ -117,6 +117,7 @@ TEST_P(SelectCust, SearchesCodesNamesAndAddressesAsTyped)
         {"1，3,,", "", true, "", {"1", "3"}},          // full-width comma, empty pieces
         {"007", "", true, "", {}},
         {"", "O'Brien", true, "", {"2"}},
+        {"", "'b", true, "", {"2"}},   // two characters: through the run table, case folded
         {"", "100%", true, "", {"3"}}, // wildcards typed match themselves
         {"", "a_b", true, "", {"4"}},
         {"", "%", true, "", {"3"}},
