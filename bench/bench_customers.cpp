@@ -14,6 +14,11 @@
 // (a sort on 公司名称 orders the page in pinyin, "collate zh", in ours and in psql's alike), and
 // on SQLite, against the same page statement in the engine's own order on this connection:
 //   sort_pinyin       the title sort on 公司名称 as sort_company
+// and on both engines, a quick find by company with two characters through the table of
+// two-character runs, against the same statement with the plain like it replaces:
+//   quickfind_2_rare  the rarest two-character run of the company names
+//   quickfind_2_none  two characters no company name holds
+// (and, printed without a goal, quickfind_2_common: the most common run besides legal forms)
 // Usage: bench_customers --sqlite FILE | --config Config.ini | --pg-database NAME
 //        [--pg-server HOST[:PORT]] [--pg-user U] [--pg-password P] [--runs N]
 
@@ -199,6 +204,93 @@ void centreFigures(Connection& conn, const ConnectionSettings& s, int runs)
     }
 }
 
+// The quick find by company with two characters: the run table names the rows, against the
+// same statement with like alone (no index serves two characters without the table), both on
+// this connection. Each list must be the same.
+void twoCharacterFigures(Connection& conn, int runs)
+{
+    client::SessionContext admin;
+    admin.userName = QStringLiteral("Admin");
+    admin.roleName = QStringLiteral("超级管理员");
+    admin.rights.fill(true);
+    client::centre::CustomerListComposer indexed(admin, QDate::currentDate());
+    indexed.useSubstringIndex(conn);
+    const client::centre::CustomerListComposer plain(admin, QDate::currentDate());
+
+    QHash<QString, int> seen;
+    { // finished before the lists are read: one statement at a time on a connection
+        QSqlQuery q = conn.query(QStringLiteral("select Company from Custom"));
+        while (q.next()) {
+            const QList<uint> name = q.value(0).toString().toUcs4();
+            QSet<QString> once;
+            for (qsizetype i = 0; i + 2 <= name.size(); ++i)
+                once.insert(
+                    QString::fromUcs4(reinterpret_cast<const char32_t*>(name.constData() + i), 2));
+            for (const QString& pair : once)
+                if (pair.trimmed().size() == 2)
+                    ++seen[pair];
+        }
+    }
+    QString rare;
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+        if (rare.isEmpty() || it.value() < seen.value(rare) ||
+            (it.value() == seen.value(rare) && it.key() < rare))
+            rare = it.key();
+    QString none = QStringLiteral("龘龘");
+    for (char16_t c = u'\u9F98'; seen.contains(none); --c) // rare characters first
+        none = QString(2, QChar(c));
+
+    const auto listMs = [&](const QString& sql, int* rows) {
+        Dataset ds(&conn);
+        double best = 1e18;
+        for (int i = 0; i < runs; ++i) {
+            ds.close();
+            ds.setSql(sql);
+            QElapsedTimer t;
+            t.start();
+            ds.open();
+            best = std::min(best, double(t.nsecsElapsed()) / 1e6);
+        }
+        *rows = ds.recordCount();
+        return best;
+    };
+    // The most common run besides the legal forms: the run table lists every row holding it,
+    // where like in the list's order stops at the page's last row. Printed, not judged.
+    QString common;
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+        if (!QStringLiteral("股份有限公司有限责任公司集团").contains(it.key()) &&
+            (common.isEmpty() || it.value() > seen.value(common)))
+            common = it.key();
+    const struct
+    {
+        const char* what;
+        QString text;
+        double goal; // 0: printed only
+    } finds[] = {{"quickfind_2_rare", rare, 0.05},
+                 {"quickfind_2_none", none, 0.05},
+                 {"quickfind_2_common", common, 0}};
+    for (const auto& [what, text, goal] : finds) {
+        const QString company = QStringLiteral("Company");
+        int oursRows = 0, baseRows = 0;
+        const double ours = listMs(
+            indexed.quickFind(client::centre::CustomerList::Main, company, text, false, 1000),
+            &oursRows);
+        const double base =
+            listMs(plain.quickFind(client::centre::CustomerList::Main, company, text, false, 1000),
+                   &baseRows);
+        printf("%s: '%s' is in %d company names; %d customers listed (plain like: %d)\n", what,
+               qPrintable(text), seen.value(text), oursRows, baseRows);
+        if (oursRows != baseRows) {
+            fprintf(stderr, "%s: the two statements list different rows\n", what);
+            return;
+        }
+        if (goal > 0)
+            bench::report(what, ours, base, goal, "ms");
+        else
+            printf("%s ours %10.1f ms  plain like %10.1f ms  (not judged)\n", what, ours, base);
+    }
+}
+
 // SQLite: a title sort on 公司名称 of the centre's capped list, the page read again in pinyin
 // (collate zh, the collation the connection registers), against the same page statement in
 // the engine's own order of the column (collate nocase), both on this connection: the sqlite3
@@ -346,5 +438,6 @@ int main(int argc, char** argv)
         printf("sort_company, quickfind_2, quickfind_sorted: PostgreSQL only\n");
         pinyinPageFigure(conn, runs);
     }
+    twoCharacterFigures(conn, runs * 10); // a millisecond or so: the best of more runs
     return 0;
 }

@@ -131,13 +131,16 @@ QString substringCondition(const db::Connection& conn, const SubstringColumn& co
                         : QStringLiteral("cast(%1 as text) ilike %2").arg(column.column, like);
     const qsizetype length = text.toUcs4().size();
     // Two characters have no trigram: their run, folded as the table folds it, names the rows
-    // that hold it, and like decides (it is exact already; it keeps the statement's meaning).
-    if (length == 2)
+    // that hold it. That is exactly like's answer; SQLite keeps like too, one comparison a row.
+    // PostgreSQL leaves ilike out: its planner would count the run and ilike as two independent
+    // filters, misjudge how few rows pass, and read the whole table for a common run. A text
+    // whose lower case is not two characters (a few letters fold to two) keeps ilike alone.
+    if (length == 2 && conn.isSqlite())
         return QStringLiteral("%1 in (select F_Key from %2 where F_Token=lower(%3)) and %4")
-            .arg(column.key, column.bigramTable,
-                 conn.isSqlite() ? sql::q(text)
-                                 : QStringLiteral("cast(%1 as text)").arg(sql::q(text)),
-                 plain);
+            .arg(column.key, column.bigramTable, sql::q(text), plain);
+    if (length == 2 && text.toLower().toUcs4().size() == 2)
+        return QStringLiteral("%1 in (select F_Key from %2 where F_Token=lower(cast(%3 as text)))")
+            .arg(column.key, column.bigramTable, sql::q(text));
     // The gin index serves ilike itself; a single character has no index at all.
     if (!conn.isSqlite() || length < 3)
         return plain;
