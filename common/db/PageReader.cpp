@@ -3,6 +3,7 @@
 #include "common/db/Dataset.h"
 
 #include <QMutex>
+#include <QSqlQuery>
 #include <QThread>
 
 #include <libpq-fe.h>
@@ -43,6 +44,20 @@ public:
         }
         if (ticket == m_latest->load())
             deliver(query.page, std::move(rows), more, error);
+    }
+
+    // Runs on the worker thread: work on the worker's connection; the error, empty when none.
+    QString run(const std::function<void(Connection&)>& work)
+    {
+        try {
+            openConnection();
+            work(*m_conn);
+        } catch (const DbError& e) {
+            return e.message();
+        } catch (const std::exception& e) {
+            return QString::fromLocal8Bit(e.what());
+        }
+        return QString();
     }
 
     // Any thread: stops the statement the worker is running, if any.
@@ -174,6 +189,98 @@ void PageReader::deliver(quint64 ticket, const QString& sql, RowStore rows, bool
         return;
     }
     emit pageRead(more);
+}
+
+ValueReader::ValueReader(ConnectionSettings settings, QObject* parent)
+    : QObject(parent), m_latest(std::make_shared<std::atomic<quint64>>(0)), m_thread(new QThread),
+      m_worker(new PageWorker(std::move(settings), m_latest))
+{
+    m_thread->setObjectName(QStringLiteral("ValueReader"));
+    m_worker->moveToThread(m_thread);
+    m_thread->start();
+}
+
+ValueReader::~ValueReader()
+{
+    cancel();
+    PageWorker* worker = m_worker;
+    QMetaObject::invokeMethod(
+        worker,
+        [worker] {
+            worker->finish();
+            delete worker;
+        },
+        Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+    delete m_thread;
+}
+
+void ValueReader::readValue(const QString& sql)
+{
+    request(sql, false);
+}
+
+void ValueReader::readColumn(const QString& sql)
+{
+    request(sql, true);
+}
+
+void ValueReader::request(const QString& sql, bool column)
+{
+    const quint64 ticket = m_latest->fetch_add(1) + 1;
+    m_worker->interrupt(); // an older statement still running is of no use now
+    m_pending = ticket;
+    QPointer<ValueReader> self(this);
+    PageWorker* worker = m_worker;
+    std::shared_ptr<std::atomic<quint64>> latest = m_latest;
+    QMetaObject::invokeMethod(
+        worker,
+        [worker, latest, ticket, sql, column, self] {
+            if (ticket != latest->load())
+                return; // asked and overtaken while it waited
+            QVariantList values;
+            const QString error = worker->run([&](Connection& conn) {
+                if (!column) {
+                    values << conn.scalar(sql);
+                    return;
+                }
+                QSqlQuery q = conn.query(sql);
+                while (q.next())
+                    values << q.value(0);
+            });
+            if (ticket != latest->load())
+                return;
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, ticket, column, values = std::move(values), error] {
+                    if (self)
+                        self->deliver(ticket, column, values, error);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void ValueReader::cancel()
+{
+    m_latest->fetch_add(1);
+    m_pending = 0;
+    m_worker->interrupt();
+}
+
+void ValueReader::deliver(quint64 ticket, bool column, const QVariantList& values,
+                          const QString& error)
+{
+    if (ticket != m_pending)
+        return;
+    m_pending = 0;
+    if (!error.isEmpty())
+        emit failed(error);
+    else if (column)
+        emit columnRead(values);
+    else
+        emit valueRead(values.value(0));
 }
 
 } // namespace crm::db

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QVariant>
 
 #include <atomic>
 #include <memory>
@@ -47,6 +48,39 @@ private:
     quint64 m_pending = 0;                          // the ticket awaited, 0 when none
     QPointer<Dataset> m_list;
     QString m_table; // where the awaited page's rows come from
+    QThread* m_thread = nullptr;
+    PageWorker* m_worker = nullptr;
+};
+
+// Reads one value (a count), or the first column of every row (keys), of a statement on a worker
+// thread with a connection of its own, under PageReader's rule: a newer request cancels the one
+// still running and only the newest is delivered.
+class ValueReader : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ValueReader(ConnectionSettings settings, QObject* parent = nullptr);
+    ~ValueReader() override;
+
+    // valueRead: the first column of the first row, null when there is none.
+    void readValue(const QString& sql);
+    // columnRead: the first column of every row, in the statement's order.
+    void readColumn(const QString& sql);
+    // The request still running is stopped and never delivered.
+    void cancel();
+    bool busy() const { return m_pending != 0; }
+
+signals:
+    void valueRead(const QVariant& value);
+    void columnRead(const QVariantList& values);
+    void failed(const QString& message);
+
+private:
+    void request(const QString& sql, bool column);
+    void deliver(quint64 ticket, bool column, const QVariantList& values, const QString& error);
+
+    std::shared_ptr<std::atomic<quint64>> m_latest;
+    quint64 m_pending = 0;
     QThread* m_thread = nullptr;
     PageWorker* m_worker = nullptr;
 };

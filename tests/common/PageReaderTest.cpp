@@ -118,6 +118,43 @@ TEST_P(PageReaderTest, ClosingWhileAStatementRunsDoesNotWaitForIt)
     EXPECT_FALSE(list.isOpen());
 }
 
+// The value reader: a count and a column of keys off the caller's thread; a newer request stops
+// the slow one still running, which is never delivered; a failure is reported.
+TEST_P(PageReaderTest, AValueOrAColumnIsReadOffTheCallersThreadAndTheNewestWins)
+{
+    db::ValueReader reader(settings());
+    QSignalSpy value(&reader, &db::ValueReader::valueRead);
+    QSignalSpy column(&reader, &db::ValueReader::columnRead);
+    QSignalSpy failed(&reader, &db::ValueReader::failed);
+
+    reader.readValue(slow().page);
+    QThread::msleep(200); // let the slow statement start
+    reader.readValue("select count(*) from Custom where CustCode>10");
+    EXPECT_TRUE(reader.busy());
+    ASSERT_TRUE(value.wait(20000)); // far less than the slow statement would take
+    EXPECT_EQ(value.takeFirst().value(0).value<QVariant>().toInt(), 20);
+    EXPECT_FALSE(reader.busy());
+
+    reader.readColumn("select CustCode from Custom where CustCode>27 order by CustCode desc");
+    ASSERT_TRUE(column.wait(10000));
+    EXPECT_EQ(column.takeFirst().value(0).value<QVariantList>(), (QVariantList{30, 29, 28}));
+
+    reader.readValue("select CustCode from Custom where CustCode>100");
+    ASSERT_TRUE(value.wait(10000));
+    EXPECT_TRUE(value.takeFirst().value(0).value<QVariant>().isNull()); // no row: null
+
+    reader.readValue(slow().page);
+    QThread::msleep(200);
+    reader.cancel();
+    EXPECT_FALSE(reader.busy());
+    reader.readValue("select count(*) from NoSuchTable");
+    ASSERT_TRUE(failed.wait(10000));
+    EXPECT_TRUE(
+        failed.takeFirst().value(0).toString().contains("NoSuchTable", Qt::CaseInsensitive));
+    QTest::qWait(100);
+    EXPECT_TRUE(value.isEmpty()); // the stopped statements were never delivered
+}
+
 CRM_ON_BOTH_ENGINES(PageReaderTest);
 
 } // namespace
