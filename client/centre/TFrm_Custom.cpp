@@ -29,14 +29,25 @@
 
 namespace crm::client {
 
+namespace {
+
+// The reader that brings the shared list back without the centre's filter after it closed.
+constexpr char kClosingReader[] = "Frm_Custom_closingReader";
+
+} // namespace
+
 TFrm_Custom::TFrm_Custom(WindowHost& host, QWidget* parent)
     : QWidget(parent), m_host(host), m_cust(host.data().dataset(QStringLiteral("Qry_Cust"))),
       m_projectList(&host.data().connection()),
       m_mainPage(centre::CustomerListComposer::pagedList(kPageRows)),
       m_projectPage(centre::CustomerListComposer::pagedList(kPageRows)),
       m_mainReader(std::make_unique<db::PageReader>(host.data().connection().settings())),
-      m_projectReader(std::make_unique<db::PageReader>(host.data().connection().settings()))
+      m_projectReader(std::make_unique<db::PageReader>(host.data().connection().settings())),
+      m_countReader(std::make_unique<db::ValueReader>(host.data().connection().settings()))
 {
+    // A page the last centre asked for as it closed would land on this centre's lists.
+    qDeleteAll(m_cust.findChildren<db::PageReader*>(QLatin1String(kClosingReader),
+                                                    Qt::FindDirectChildrenOnly));
     setObjectName(QStringLiteral("Frm_Custom"));
     setWindowTitle(QStringLiteral("客户信息"));
     setWindowState(Qt::WindowMaximized); // the working surface fills the frame
@@ -81,13 +92,18 @@ TFrm_Custom::TFrm_Custom(WindowHost& host, QWidget* parent)
             [this](const QString& message) { pageFailed(m_grid, message); });
     connect(m_projectReader.get(), &db::PageReader::failed, this,
             [this](const QString& message) { pageFailed(m_projectGrid, message); });
+    connect(m_countReader.get(), &db::ValueReader::valueRead, this, [this](const QVariant& n) {
+        m_selectionSize = n.toLongLong();
+        updateStatus();
+    });
+    // A count that failed leaves the status at "多条": the page's rows are what is known.
     connect(&ChangeNotices::instance(), &ChangeNotices::lookupChanged, this,
             [this](LookupList list) {
                 if (list == LookupList::CustomerGroups)
                     rebuildGroupTree();
             });
     // A page read again (here or by a command) may hold other rows: the count is taken anew.
-    connect(&m_cust, &db::Dataset::afterOpen, this, [this] { m_selectionSize = -1; });
+    connect(&m_cust, &db::Dataset::afterOpen, this, &TFrm_Custom::forgetCount);
     connect(&m_cust, &db::Dataset::afterOpen, this, &TFrm_Custom::updateStatus);
     // After the data module's own after-scroll handling, which writes a plain count.
     connect(&m_cust, &db::Dataset::afterScroll, this, &TFrm_Custom::updateStatus);
@@ -120,6 +136,7 @@ bool TFrm_Custom::readingLists() const
 void TFrm_Custom::readMain(Then then)
 {
     m_afterMainPage = std::move(then);
+    forgetCount(); // the count of the page on the screen says nothing of the page asked for
     m_grid->setCursor(Qt::WaitCursor); // the grid waits, the window does not
     m_mainPage.read(*m_mainReader, m_cust);
 }
@@ -133,7 +150,7 @@ void TFrm_Custom::readProject()
 void TFrm_Custom::mainPageRead(bool more)
 {
     m_mainPage.pageArrived(more);
-    m_selectionSize = -1;
+    forgetCount();
     if (Then then = std::exchange(m_afterMainPage, Then()))
         then();
     updateStatus();
@@ -170,11 +187,18 @@ TFrm_Custom::~TFrm_Custom()
     // A page still on its way has no window to go to.
     m_mainReader->cancel();
     m_projectReader->cancel();
+    m_countReader->cancel();
     try {
         m_cust.setFilter(QString());
         if (!m_mainPage.filter().isEmpty()) {
+            // Read off this thread too, by a reader the shared list keeps until the page comes;
+            // a failure leaves the filtered rows, and the next list the window opens reads afresh.
             m_mainPage.setFilter(QString());
-            m_mainPage.refresh(m_cust);
+            auto* reader = new db::PageReader(m_host.data().connection().settings(), &m_cust);
+            reader->setObjectName(QLatin1String(kClosingReader));
+            connect(reader, &db::PageReader::pageRead, reader, &QObject::deleteLater);
+            connect(reader, &db::PageReader::failed, reader, &QObject::deleteLater);
+            m_mainPage.read(*reader, m_cust);
         }
     } catch (const std::exception&) {
         // Closing goes on; the next list the window opens reads afresh.
@@ -284,13 +308,8 @@ void TFrm_Custom::reopenProjectList()
 
 int TFrm_Custom::selectedCount() const
 {
-    if (!m_allSelected)
-        return m_grid->selectedCount();
-    try {
-        return int(selectionSize());
-    } catch (const std::exception&) {
-        return m_grid->selectedCount(); // not counted: the rows shown selected
-    }
+    const qint64 size = m_allSelected ? selectionSize() : -1;
+    return size >= 0 ? int(size) : m_grid->selectedCount(); // not counted yet: the rows shown
 }
 
 qint64 TFrm_Custom::selectionSize() const
@@ -299,9 +318,27 @@ qint64 TFrm_Custom::selectionSize() const
         return 0;
     if (!m_mainPage.hasMore())
         return m_cust.recordCount();
-    if (m_selectionSize < 0)
-        m_selectionSize = m_host.data().connection().scalar(m_mainPage.countSql()).toLongLong();
     return m_selectionSize;
+}
+
+bool TFrm_Custom::countingSelection() const
+{
+    return m_countReader->busy();
+}
+
+void TFrm_Custom::forgetCount()
+{
+    m_countReader->cancel();
+    m_selectionSize = -1;
+    m_countAsked = false;
+}
+
+void TFrm_Custom::countSelection()
+{
+    if (!m_allSelected || m_countAsked || selectionSize() >= 0)
+        return;
+    m_countAsked = true;
+    m_countReader->readValue(m_mainPage.countSql());
 }
 
 void TFrm_Custom::selectWholeList(bool on)
@@ -390,14 +427,11 @@ void TFrm_Custom::updateStatus()
         text += QStringLiteral("（只显示前 %1 条，还有更多记录，请用查询缩小范围）").arg(kPageRows);
     panels->setPanelText(1, text);
     // How many of how many: the page may hold only the first rows of the selection, which
-    // are counted when 全选 needs them and not before.
-    QString of = QStringLiteral("，共 %1 多条").arg(m_cust.recordCount());
-    try {
-        if (!m_mainPage.hasMore() || m_selectionSize >= 0 || m_allSelected)
-            of = QStringLiteral("，共 %1 条").arg(selectionSize());
-    } catch (const std::exception&) {
-        // The count failed: the page's rows are what is known.
-    }
+    // are counted off this thread when 全选 needs them and not before.
+    countSelection();
+    const qint64 size = selectionSize();
+    const QString of = size >= 0 ? QStringLiteral("，共 %1 条").arg(size)
+                                 : QStringLiteral("，共 %1 多条").arg(m_cust.recordCount());
     panels->setPanelText(2, QStringLiteral("当前选中 %1 条记录").arg(selectedCount()) + of);
 }
 

@@ -20,7 +20,8 @@ class QTabWidget;
 
 namespace crm::db {
 class PageReader;
-}
+class ValueReader;
+} // namespace crm::db
 
 namespace crm::ui {
 class DataGrid;
@@ -89,14 +90,17 @@ public:
     bool wholeListSelected() const { return m_allSelected; }
     // The customer numbers batch commands act on: with 全选 those of the whole selection, read
     // from the database without its rows; else the rows selected in Grid_Cust (none: empty).
+    // Reads on the calling thread: for commands that need the keys, never for the status.
     // Throws DbError.
     std::vector<qint64> selectedCodes() const override;
     // With 全选, a statement giving the CustCode of every customer of the selection, for
     // commands that act in the database without reading the numbers; empty otherwise.
     QString selectionKeysSql() const;
-    // The rows of the main list's selection, counted in the database when the page does not
-    // hold them all. Throws DbError.
+    // The rows of the main list's selection: the page's when it holds them all, else the count
+    // read off the window's thread for 全选; -1 while that count has not arrived.
     qint64 selectionSize() const;
+    // 全选's count of a selection larger than the page is being read.
+    bool countingSelection() const;
     // Grid_Cust's columns again from the field configuration, with the 距释放天数 column.
     void rebuildCustomerColumns();
 
@@ -147,6 +151,10 @@ private:
     void showCustomerLists(const QString& mainSql, const QString& projectSql, Then then);
     bool quickFind(Then then);
     void mainPageRead(bool more);
+    // The page changed: its selection's count is asked again when 全选 needs it.
+    void forgetCount();
+    // With 全选 over a selection larger than the page, asks for its count (once per page).
+    void countSelection();
     void projectPageRead(bool more);
     void pageFailed(ui::DataGrid* grid, const QString& message);
     void finishedReading(ui::DataGrid* grid);
@@ -194,16 +202,19 @@ private:
     QMap<QString, QString> m_captions;
     QString m_folder;
     bool m_viewOnOpen = false;
-    bool m_allSelected = false;          // 全选
-    bool m_selecting = false;            // the window itself changes the grid's selection
-    bool m_manySelected = false;         // the related tabs were last told of 2 or more
-    mutable qint64 m_selectionSize = -1; // counted for the page last read; -1: not yet
-    db::PagedList m_mainPage;            // Qry_Cust
-    db::PagedList m_projectPage;         // the project-group list
+    bool m_allSelected = false;  // 全选
+    bool m_selecting = false;    // the window itself changes the grid's selection
+    bool m_manySelected = false; // the related tabs were last told of 2 or more
+    qint64 m_selectionSize = -1; // counted for the page last read; -1: not yet
+    bool m_countAsked = false;   // that count is on its way (or failed) for this page
+    db::PagedList m_mainPage;    // Qry_Cust
+    db::PagedList m_projectPage; // the project-group list
     // One reader per list, so that both read at once and a new main page never stops the
     // project page; each has its own connection on the program's settings.
     std::unique_ptr<db::PageReader> m_mainReader;
     std::unique_ptr<db::PageReader> m_projectReader;
+    // 全选's count; asked anew for every page, a newer request stops the older one.
+    std::unique_ptr<db::ValueReader> m_countReader;
     Then m_afterMainPage; // what waits for the main page asked for last
 };
 

@@ -1,5 +1,6 @@
 #include "client/customers/BranchStore.h"
 
+#include "client/core/ChangeNotices.h"
 #include "client/customers/CustomerLog.h"
 #include "common/Clock.h"
 #include "common/SqlText.h"
@@ -137,6 +138,8 @@ void makeBranches(db::Connection& conn, const SessionContext& session, qint64 pa
             QStringLiteral("update Custom set FCustCode=%1, FCompany=%2 where CustCode=%3")
                 .arg(sql::num(parentCode), conn.literal(parent->ref.company), sql::num(code)));
         writeLog(conn, code, session.userName, now);
+        // The lists that show the branch read its row again, not their whole statement.
+        announceRecord(conn, RecordKind::Customer, code, code);
         linked.insert(code);
     }
     if (!linked.isEmpty())

@@ -26,13 +26,8 @@ std::unique_ptr<TFrm_SelectCust> makeSelectCust(WindowHost& host,
                                                host.hostWidget());
     d->setExtraCondition(request.extraCondition);
     if (request.branchParent != 0) {
+        // The branch store announces each new branch: the shared list reads those rows again.
         d->setBranchParent(request.branchParent, request.branchParentName);
-        TFrm_Data* data = &host.data();
-        d->setAfterBranches([data] {
-            db::Dataset& customers = data->dataset(datasets::Qry_Cust);
-            if (customers.isOpen())
-                customers.requery();
-        });
     }
     if (!request.duplicates.isEmpty())
         d->showDuplicates(request.duplicates);

@@ -595,6 +595,11 @@ TEST_P(CustomerCentre, FiltersAndSelectAllTakeTheWholeSelection)
     all->click();
     const int total = 1200 + 4; // the fixture's 1, 2, 3 and 7
     EXPECT_TRUE(window->wholeListSelected());
+    // Counted off the window's thread: until the count comes, the page's rows are what is known.
+    EXPECT_EQ(window->selectedCount(), TFrm_Custom::kPageRows);
+    EXPECT_EQ(main->panelText(2),
+              QStringLiteral("当前选中 %1 条记录，共 %1 多条").arg(TFrm_Custom::kPageRows));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->countingSelection(); }, 30000));
     EXPECT_EQ(window->selectedCount(), total);
     EXPECT_EQ(main->panelText(2), QStringLiteral("当前选中 %1 条记录，共 %1 条").arg(total));
     EXPECT_EQ(window->selectedCodes().size(), size_t(total));
@@ -618,7 +623,9 @@ TEST_P(CustomerCentre, FiltersAndSelectAllTakeTheWholeSelection)
     ASSERT_EQ(cust().recordCount(), 1);
     main->closeChildWindows();
     processDeletes();
-    EXPECT_EQ(cust().recordCount(), TFrm_Custom::kPageRows);
+    // Read off this thread too: the page comes after the window has gone.
+    EXPECT_TRUE(
+        QTest::qWaitFor([this] { return cust().recordCount() == TFrm_Custom::kPageRows; }, 30000));
 }
 
 // Several customers selected, however chosen, close the tabs of one customer's records; one
@@ -928,6 +935,100 @@ TEST_P(CustomerCentre, ASlowListDoesNotBlockTheWindowAndANewerRequestReplacesIt)
     EXPECT_TRUE(ports.lastText().contains("NoSuchTable", Qt::CaseInsensitive));
     EXPECT_EQ(codes(cust()), QSet<int>{3});
     EXPECT_NE(grid->cursor().shape(), Qt::WaitCursor);
+}
+
+// 全选's count runs off the window's thread: a count that takes long leaves the window working
+// with "多条" in the status; a newer list stops it, and 全选 on that list is counted.
+TEST_P(CustomerCentre, ASlowCountLeavesTheWindowWorkingAndANewerListStopsIt)
+{
+    insertMany();
+    // The statement costs what the gate says: nothing while its page is read, long afterwards.
+    conn().exec("create table Gate (n integer)");
+    conn().exec("insert into Gate (n) values (0)");
+    const QString gated =
+        engine() == db::Engine::SQLite
+            ? QStringLiteral("select * from Custom where Trash=0 and (with recursive r(n) as "
+                             "(select 1 union all select n+1 from r where n<(select n from "
+                             "Gate)) select count(*) from r)>0")
+            : QStringLiteral("select * from Custom where Trash=0 and exists (select 1 from "
+                             "pg_sleep((select n from Gate)))");
+    window->showCustomerLists(gated, QString());
+    settle();
+    ASSERT_TRUE(window->mainListCapped());
+    conn().exec(engine() == db::Engine::SQLite ? "update Gate set n=2000000000"
+                                               : "update Gate set n=120");
+
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(10);
+    auto* all = window->findChild<QCheckBox*>("Check_SelectAll");
+    all->click();
+    QTest::qWait(300); // the count runs meanwhile; this thread goes on with its events
+    EXPECT_GT(ticks, 0);
+    EXPECT_TRUE(window->countingSelection());
+    EXPECT_EQ(window->selectedCount(), TFrm_Custom::kPageRows);
+    EXPECT_EQ(main->panelText(2),
+              QStringLiteral("当前选中 %1 条记录，共 %1 多条").arg(TFrm_Custom::kPageRows));
+
+    window->showRoot();
+    settle();
+    EXPECT_FALSE(window->countingSelection()); // stopped, never to be shown
+    EXPECT_FALSE(all->isChecked());
+    all->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->countingSelection(); }, 20000));
+    EXPECT_EQ(window->selectedCount(), 1204);
+    EXPECT_EQ(main->panelText(2), QStringLiteral("当前选中 1204 条记录，共 1204 条"));
+    EXPECT_TRUE(ports.shown.empty()) << ports.texts().join('|').toStdString();
+
+    // Closing with a filter does not wait for the list without it; a centre opened again
+    // shows its own list.
+    conn().exec("update Gate set n=0");
+    window->showCustomerLists(gated, QString());
+    settle();
+    conn().exec("update Custom set F_Flag=3 where CustCode<100"); // off the filter, not the list
+    window->findChild<QRadioButton*>("RadioGroup1_1")->click();   // 已审核: 张三's 1200
+    settle();
+    ASSERT_TRUE(window->mainListCapped());
+    ASSERT_EQ(row(1), -1);
+    conn().exec(engine() == db::Engine::SQLite ? "update Gate set n=2000000000"
+                                               : "update Gate set n=120");
+    main->closeChildWindows();
+    processDeletes();
+    EXPECT_EQ(row(1), -1); // the filtered page, until the slow one comes
+    conn().exec("update Gate set n=0");
+    main->showCentre();
+    window = dynamic_cast<TFrm_Custom*>(data->centre());
+    ASSERT_NE(window, nullptr);
+    settle();
+    QTest::qWait(200);
+    EXPECT_GE(row(1), 0); // the new centre's root list
+    EXPECT_EQ(cust().recordCount(), TFrm_Custom::kPageRows);
+}
+
+// Added branches are read again by their rows (the branch store announces them), not with the
+// list's whole statement: a customer another user renamed meanwhile keeps what the page showed.
+TEST_P(CustomerCentre, AddedBranchesAreReadAgainByTheirRowsOnly)
+{
+    registerCustomersWindows(main->windows());
+    cust().locate("CustCode", 1);
+    ASSERT_GE(row(7), 0);
+    conn().exec("update Custom set Company='改名' where CustCode=2");
+    ports.onNextDialog([&](QDialog& d) {
+        auto* grid = d.findChild<ui::DataGrid*>("DBGridEh1");
+        d.findChild<QLineEdit*>("E_Code")->setText("7");
+        d.findChild<QPushButton*>("Btn_Search")->click();
+        grid->selectRow(0);
+        d.findChild<QAction*>("N_AddBranch")->trigger();
+        EXPECT_EQ(ports.lastText(), "增加分公司成功！");
+        return int(QDialog::Rejected);
+    });
+    window->findChild<QAction*>("N_AddFCust")->trigger();
+    EXPECT_FALSE(window->readingLists());
+    EXPECT_EQ(cust().field("CustCode").toInt(), 1);
+    EXPECT_EQ(cust().valueAt(row(7), cust().fieldIndex("FCustCode")).toInt(), 1);
+    EXPECT_NE(cust().textAt(row(2), cust().fieldIndex("Company")), "改名");
+    EXPECT_EQ(data->dataset("Qry_FCust").recordCount(), 1);
 }
 
 // A group renamed anywhere (the group store announces it) shows so in the centre's tree.
