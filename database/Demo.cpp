@@ -10,9 +10,15 @@
 #include <QSet>
 #include <QSqlQuery>
 
+#include <libpq-fe.h>
+
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <random>
+#include <thread>
 
 namespace crm::database {
 
@@ -518,7 +524,304 @@ QList<Exhibition> ensureExhibitions(db::Connection& conn, const Codes& codes,
     return out;
 }
 
-constexpr int kBulkCustomers = 50000;
+// Sends COPY statements on a thread of its own while the generator makes the next rows: on
+// two cores the server parses one chunk while the program writes the next. Only this thread
+// uses the connection between the first send() and finish().
+class CopyChannel
+{
+public:
+    explicit CopyChannel(PGconn* pg) : m_pg(pg) {}
+    CopyChannel(const CopyChannel&) = delete;
+    CopyChannel& operator=(const CopyChannel&) = delete;
+    ~CopyChannel()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_queue.clear(); // left by a failure: the transaction rolls back anyway
+        }
+        stop();
+    }
+
+    // Queues one COPY statement with its rows; throws the error of an earlier one.
+    void send(const QByteArray& statement, const QByteArray& rows)
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { work(); });
+        m_changed.wait(lock, [&] { return m_queue.size() < 3 || !m_error.isEmpty(); });
+        if (!m_error.isEmpty())
+            throw db::DbError(m_error, m_failed);
+        m_queue.push_back({statement, rows});
+        m_changed.notify_all();
+    }
+
+    // Waits until every queued statement has run; the connection is the caller's again.
+    void finish()
+    {
+        stop();
+        if (!m_error.isEmpty())
+            throw db::DbError(m_error, m_failed);
+    }
+
+private:
+    struct Chunk
+    {
+        QByteArray statement;
+        QByteArray rows;
+    };
+
+    void stop()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_closing = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    void work()
+    {
+        for (;;) {
+            Chunk chunk;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return !m_queue.empty() || m_closing; });
+                if (m_queue.empty())
+                    return;
+                chunk = m_queue.front();
+                m_queue.pop_front();
+            }
+            const QString error = copy(chunk);
+            std::lock_guard lock(m_mutex);
+            if (!error.isEmpty() && m_error.isEmpty()) {
+                m_error = error;
+                m_failed = QString::fromUtf8(chunk.statement);
+                m_queue.clear(); // the transaction is lost; the rest would fail too
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    QString copy(const Chunk& chunk)
+    {
+        PGresult* r = PQexec(m_pg, chunk.statement.constData());
+        const bool started = PQresultStatus(r) == PGRES_COPY_IN;
+        PQclear(r);
+        if (!started)
+            return QString::fromUtf8(PQerrorMessage(m_pg)).trimmed();
+        const bool sent =
+            PQputCopyData(m_pg, chunk.rows.constData(), int(chunk.rows.size())) == 1 &&
+            PQputCopyEnd(m_pg, nullptr) == 1;
+        QString error = sent ? QString() : QString::fromUtf8(PQerrorMessage(m_pg));
+        // Every result must be read, even after a failure, before the next statement.
+        while ((r = PQgetResult(m_pg)) != nullptr) {
+            if (PQresultStatus(r) != PGRES_COMMAND_OK && error.isEmpty())
+                error = QString::fromUtf8(PQresultErrorMessage(r));
+            PQclear(r);
+        }
+        return error.trimmed();
+    }
+
+    PGconn* m_pg;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Chunk> m_queue;
+    bool m_closing = false;
+    QString m_error;
+    QString m_failed;
+};
+
+// Where the demo's rows go. SQLite takes multi-row INSERT statements; PostgreSQL takes COPY in
+// text format, several megabytes per statement, which the server parses far faster than
+// INSERT. Rows keep their order within a table, so identity keys follow the generation order.
+class RowSink
+{
+public:
+    // channel: where PostgreSQL's rows go; null on SQLite. keyColumn: an identity column the
+    // rows take their keys in from the program on PostgreSQL, so that rows written beside them
+    // can name them; add() returns the key (0 on SQLite, where the table gives it).
+    RowSink(db::Connection& conn, CopyChannel* channel, const QString& table, QStringList columns,
+            const QString& keyColumn = {})
+        : m_conn(conn), m_channel(channel), m_table(table)
+    {
+        if (!channel) {
+            m_insert = std::make_unique<BulkInserter>(conn, table, columns);
+            return;
+        }
+        if (!keyColumn.isEmpty()) {
+            // The identity's next value and those after it are this load's; the sequence is
+            // moved past the last one at the end.
+            m_sequence = QStringLiteral("pg_get_serial_sequence(%1,%2)")
+                             .arg(sql::q(table.toLower()), sql::q(keyColumn.toLower()));
+            m_nextKey =
+                conn.scalar(QStringLiteral("select nextval(%1)").arg(m_sequence)).toLongLong();
+            columns.prepend(keyColumn);
+        }
+        QHash<QString, TableColumn> byName;
+        for (const TableColumn& c : tableColumns(conn, table))
+            byName.insert(c.name.toLower(), c);
+        if (byName.isEmpty())
+            throw db::DbError(QStringLiteral("数据库中没有表 %1").arg(table));
+        QStringList quoted;
+        for (const QString& col : columns) {
+            const auto it = byName.constFind(col.toLower());
+            if (it == byName.constEnd())
+                throw db::DbError(QStringLiteral("表 %1 没有列 %2").arg(table, col));
+            quoted << it->quoted;
+            m_kinds << it->kind;
+        }
+        m_copy = QStringLiteral("copy %1 (%2) from stdin")
+                     .arg(table, quoted.join(QLatin1Char(',')))
+                     .toUtf8();
+    }
+    RowSink(const RowSink&) = delete;
+    RowSink& operator=(const RowSink&) = delete;
+
+    qint64 add(const QVariantList& row)
+    {
+        if (m_insert) {
+            m_insert->add(row);
+            return 0;
+        }
+        const qint64 key = m_sequence.isEmpty() ? 0 : m_nextKey++;
+        const qsizetype first = key ? 1 : 0;
+        if (row.size() + first != m_kinds.size())
+            throw db::DbError(QStringLiteral("表 %1: 一行有 %2 个值，应为 %3 个")
+                                  .arg(m_table, QString::number(row.size() + first),
+                                       QString::number(m_kinds.size())));
+        if (key)
+            m_buffer.append(QByteArray::number(key)).append('\t');
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            if (i > 0)
+                m_buffer.append('\t');
+            appendCopyField(m_buffer, m_kinds.at(i + first), row.at(i));
+        }
+        m_buffer.append('\n');
+        if (m_buffer.size() >= 4 * 1024 * 1024)
+            flush();
+        return key;
+    }
+
+    // Moves the identity past the keys handed out; call after the channel's finish().
+    void finishKeys()
+    {
+        if (!m_sequence.isEmpty())
+            m_conn.query(
+                QStringLiteral("select setval(%1,%2)").arg(m_sequence, sql::num(m_nextKey - 1)));
+    }
+
+    const QString& table() const { return m_table; }
+
+    // Hands what is pending on; call before the channel's finish().
+    void flush()
+    {
+        if (m_insert) {
+            m_insert->flush();
+            return;
+        }
+        if (m_buffer.isEmpty())
+            return;
+        m_channel->send(m_copy, m_buffer);
+        m_buffer = QByteArray();
+    }
+
+private:
+    // One field of COPY's text format: \N for NULL, backslash, tab, newline and carriage
+    // return escaped. Values become the text their INSERT literal would hold, so both paths
+    // store the same rows; empty text in a numeric or date column is NULL there too.
+    static void appendCopyField(QByteArray& out, ValueKind kind, const QVariant& v)
+    {
+        if (!v.isValid() || v.isNull()) {
+            out.append("\\N");
+            return;
+        }
+        switch (v.metaType().id()) {
+        case QMetaType::Bool:
+            out.append(v.toBool() ? '1' : '0');
+            return;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            out.append(QByteArray::number(v.toLongLong()));
+            return;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            out.append(sql::num(v.toDouble()).toLatin1());
+            return;
+        case QMetaType::QDate:
+            if (!v.toDate().isValid())
+                out.append("\\N");
+            else
+                out.append(v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toLatin1());
+            return;
+        case QMetaType::QDateTime: {
+            const QDateTime dt = v.toDateTime();
+            if (!dt.isValid())
+                out.append("\\N");
+            else if (kind == ValueKind::Time)
+                out.append(dt.time().toString(QStringLiteral("hh:mm:ss")).toLatin1());
+            else if (kind == ValueKind::Date && dt.time() == QTime(0, 0))
+                out.append(dt.date().toString(QStringLiteral("yyyy-MM-dd")).toLatin1());
+            else
+                out.append(dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")
+                                                        : QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+                               .toLatin1());
+            return;
+        }
+        case QMetaType::QTime:
+            out.append(v.toTime().toString(QStringLiteral("hh:mm:ss")).toLatin1());
+            return;
+        default:
+            break;
+        }
+        QString text = v.toString();
+        if (kind != ValueKind::Text && kind != ValueKind::Blob) {
+            text = text.trimmed();
+            if (text.isEmpty()) {
+                out.append("\\N");
+                return;
+            }
+        }
+        appendEscaped(out, text.toUtf8());
+    }
+
+    static void appendEscaped(QByteArray& out, const QByteArray& utf8)
+    {
+        for (const char ch : utf8) {
+            switch (ch) {
+            case '\\':
+                out.append("\\\\");
+                break;
+            case '\t':
+                out.append("\\t");
+                break;
+            case '\n':
+                out.append("\\n");
+                break;
+            case '\r':
+                out.append("\\r");
+                break;
+            default:
+                out.append(ch);
+            }
+        }
+    }
+
+    db::Connection& m_conn;
+    CopyChannel* m_channel;
+    QString m_table;
+    QString m_sequence; // of the key column the program fills; empty when the table does
+    qint64 m_nextKey = 0;
+    std::unique_ptr<BulkInserter> m_insert; // SQLite
+    QByteArray m_copy;                      // PostgreSQL: the COPY statement
+    QList<ValueKind> m_kinds;
+    QByteArray m_buffer;
+};
 
 // Drops (create = false) or makes again the indexes of the tables a demo fills. The substring
 // indexes of SQLite are kept by triggers and stay.
@@ -540,6 +843,96 @@ void rebuildIndexes(db::Connection& conn, bool create)
             else
                 conn.exec(QStringLiteral("drop index if exists %1").arg(ix.pgIndex));
         }
+}
+
+// On PostgreSQL the load does what these row triggers would: the rows carry F_AwokeDue, and
+// the two-character runs of the new names go in as rows of their own beside the names. Run per
+// row, the triggers cost several times the rows' own load. Only triggers found are switched
+// off, for the load's transaction. A large load also drops the runs' primary keys, built once
+// at the end: kept up run by run they cost several times the runs themselves.
+class TriggersReplaced
+{
+public:
+    TriggersReplaced(db::Connection& conn, bool bulk) : m_conn(conn)
+    {
+        if (conn.isSqlite())
+            return;
+        QList<QPair<QString, QString>> known{
+            {QStringLiteral("T_Schedule"), QStringLiteral("tr_schedule_awokedue")}};
+        for (const SubstringIndexDef& ix : substringIndexes())
+            if (!ix.bigramTable.isEmpty())
+                known.append({ix.table, ix.bigramTable.toLower()});
+        for (const auto& [table, trigger] : std::as_const(known)) {
+            const bool exists =
+                conn.scalar(QStringLiteral("select count(*) from pg_trigger where tgrelid=%1::"
+                                           "regclass and tgname=%2 and not tgisinternal")
+                                .arg(sql::q(table.toLower()), sql::q(trigger)))
+                    .toInt() > 0;
+            if (!exists)
+                continue;
+            conn.exec(QStringLiteral("alter table %1 disable trigger %2").arg(table, trigger));
+            m_disabled.append({table, trigger});
+        }
+        for (const SubstringIndexDef& ix : substringIndexes()) {
+            if (!m_disabled.contains(QPair<QString, QString>(ix.table, ix.bigramTable.toLower())))
+                continue;
+            m_runs.insert(ix.table.toLower(), &ix);
+            if (!bulk)
+                continue;
+            QSqlQuery q = conn.query(
+                QStringLiteral("select conname, pg_get_constraintdef(oid) from pg_constraint "
+                               "where conrelid=%1::regclass and contype='p'")
+                    .arg(sql::q(ix.bigramTable.toLower())));
+            if (q.next()) {
+                m_keys.append({ix.bigramTable, q.value(0).toString(), q.value(1).toString()});
+                conn.exec(QStringLiteral("alter table %1 drop constraint %2")
+                              .arg(ix.bigramTable, m_keys.last().name));
+            }
+        }
+    }
+
+    // The two-character runs of a table's names the load writes; null when its trigger still
+    // writes them.
+    const SubstringIndexDef* runs(const QString& table) const
+    {
+        return m_runs.value(table.toLower());
+    }
+
+    // Builds the dropped keys and switches the triggers on again; call once every row is in.
+    void finish()
+    {
+        for (const Key& k : std::as_const(m_keys))
+            m_conn.exec(
+                QStringLiteral("alter table %1 add constraint %2 %3").arg(k.table, k.name, k.def));
+        for (const auto& [table, trigger] : std::as_const(m_disabled))
+            m_conn.exec(QStringLiteral("alter table %1 enable trigger %2").arg(table, trigger));
+        m_keys.clear();
+        m_disabled.clear();
+    }
+
+private:
+    struct Key
+    {
+        QString table, name, def;
+    };
+    db::Connection& m_conn;
+    QList<QPair<QString, QString>> m_disabled;       // table, trigger
+    QHash<QString, const SubstringIndexDef*> m_runs; // by lower-case table name
+    QList<Key> m_keys;
+};
+
+// The distinct two-character runs of a text as the runs' trigger makes them: lower-cased,
+// counted in characters.
+QStringList runsOf(const QString& text)
+{
+    const QList<uint> chars = text.toLower().toUcs4();
+    QStringList runs;
+    for (qsizetype i = 0; i + 1 < chars.size(); ++i) {
+        const QString run = QString::fromUcs4(reinterpret_cast<const char32_t*>(&chars[i]), 2);
+        if (!runs.contains(run))
+            runs << run;
+    }
+    return runs;
 }
 
 QDateTime atTime(const QDate& d, int minutesOfDay)
@@ -581,8 +974,7 @@ private:
         QString mainContact;
     };
 
-    void writeCustomer(qint64 code, BulkInserter& custom, BulkInserter& contact,
-                       BulkInserter& schedule);
+    void writeCustomer(qint64 code, RowSink& custom, RowSink& contact, RowSink& schedule);
     // The customer editor refuses to save a customer whose telephone, fax, address, web
     // address, e-mail or name is another's; the demo's customers are all saveable unchanged.
     void readTakenValues();
@@ -618,8 +1010,9 @@ private:
     QString m_admin;    // the first super administrator, who logs in first on a new install
     int m_dueToday = 0; // reminders made due earlier today so far
     DemoSummary m_summary;
-    std::unique_ptr<BulkInserter> m_exhibit, m_huikan, m_person, m_communion, m_tool, m_build,
-        m_hotel, m_other, m_finance;
+    std::unique_ptr<RowSink> m_customRuns, m_contactRuns; // two-character runs of the names
+    std::unique_ptr<RowSink> m_exhibit, m_huikan, m_person, m_communion, m_tool, m_build, m_hotel,
+        m_other, m_finance;
 };
 
 QString Generator::personName(const Pair** surname, const Pair** given)
@@ -654,79 +1047,96 @@ DemoSummary Generator::run()
                     .toLongLong();
     m_summary.firstCode = base;
 
+    // Declared after the transaction, so that a failure stops the sending thread before the
+    // transaction rolls back on the same connection.
+    std::unique_ptr<CopyChannel> channel;
+    if (!m_conn.isSqlite())
+        channel = std::make_unique<CopyChannel>(m_conn.postgresHandle());
     auto cols = [](std::initializer_list<const char*> names) {
         QStringList l;
         for (const char* n : names)
             l << QLatin1String(n);
         return l;
     };
-    BulkInserter custom(m_conn, QStringLiteral("Custom"),
-                        cols({"CustCode",      "Company",   "F_Name1",      "CustType",
-                              "Category",      "F_Project", "Country",      "Province",
-                              "City",          "Address",   "F_EngAddress", "PostCode",
-                              "Tel",           "Fax",       "Email",        "Url",
-                              "Income",        "From",      "F_Good",       "F_MarketArea",
-                              "F_ExhibitName", "Introduce", "F_Mem",        "Primary_Contact",
-                              "F_User",        "F_User1",   "F_InputName",  "Date",
-                              "F_Time",        "F_date1",   "F_Time1",      "F_Custkind",
-                              "F_Flag",        "FCustCode", "FCompany",     "F_Repeat",
-                              "Trash",         "Reason",    "F_Keyname"}));
-    BulkInserter contact(m_conn, QStringLiteral("Contact"),
-                         cols({"CustCode", "Company", "Name", "Main", "Position", "Department",
-                               "Tel", "Mobile", "HomeTel", "Fax", "Email", "Address", "PostCode",
-                               "Introduce", "Birthday", "F_User"}));
-    BulkInserter schedule(m_conn, QStringLiteral("T_Schedule"),
-                          cols({"CustCode", "Company", "Subject", "Type", "Contact", "StartDate",
-                                "F_StartTime", "Memo", "F_User", "Awoke", "AwokeDate",
-                                "F_AwokeTime", "F_AwokeBefore", "F_AwokeDone"}));
-    m_exhibit = std::make_unique<BulkInserter>(
-        m_conn, QStringLiteral("T_Exhibit"),
+    // A large register loads faster into bare tables, its indexes built once afterwards.
+    const bool bulk = n >= qMax(1, m_options.bulkFrom);
+    if (bulk)
+        rebuildIndexes(m_conn, false);
+    TriggersReplaced triggers(m_conn, bulk);
+    const SubstringIndexDef* customRuns = triggers.runs(QStringLiteral("Custom"));
+    const SubstringIndexDef* contactRuns = triggers.runs(QStringLiteral("Contact"));
+    const QStringList runColumns{QStringLiteral("F_Token"), QStringLiteral("F_Key")};
+    if (customRuns)
+        m_customRuns =
+            std::make_unique<RowSink>(m_conn, channel.get(), customRuns->bigramTable, runColumns);
+    if (contactRuns)
+        m_contactRuns =
+            std::make_unique<RowSink>(m_conn, channel.get(), contactRuns->bigramTable, runColumns);
+    RowSink custom(m_conn, channel.get(), QStringLiteral("Custom"),
+                   cols({"CustCode",      "Company",   "F_Name1",      "CustType",
+                         "Category",      "F_Project", "Country",      "Province",
+                         "City",          "Address",   "F_EngAddress", "PostCode",
+                         "Tel",           "Fax",       "Email",        "Url",
+                         "Income",        "From",      "F_Good",       "F_MarketArea",
+                         "F_ExhibitName", "Introduce", "F_Mem",        "Primary_Contact",
+                         "F_User",        "F_User1",   "F_InputName",  "Date",
+                         "F_Time",        "F_date1",   "F_Time1",      "F_Custkind",
+                         "F_Flag",        "FCustCode", "FCompany",     "F_Repeat",
+                         "Trash",         "Reason",    "F_Keyname"}),
+                   customRuns ? customRuns->key : QString());
+    RowSink contact(
+        m_conn, channel.get(), QStringLiteral("Contact"),
+        cols({"CustCode", "Company", "Name", "Main", "Position", "Department", "Tel", "Mobile",
+              "HomeTel", "Fax", "Email", "Address", "PostCode", "Introduce", "Birthday", "F_User"}),
+        contactRuns ? contactRuns->key : QString());
+    RowSink schedule(m_conn, channel.get(), QStringLiteral("T_Schedule"),
+                     cols({"CustCode", "Company", "Subject", "Type", "Contact", "StartDate",
+                           "F_StartTime", "Memo", "F_User", "Awoke", "AwokeDate", "F_AwokeTime",
+                           "F_AwokeBefore", "F_AwokeDone", "F_AwokeDue"}));
+    m_exhibit = std::make_unique<RowSink>(
+        m_conn, channel.get(), QStringLiteral("T_Exhibit"),
         cols({"F_CustCode",   "F_ExhibitName", "F_ShowCode",  "F_Floor",      "F_ShowType",
               "F_Standard1",  "F_Standard2",   "F_Standard",  "F_Area",       "F_Num",
               "F_Price1",     "F_Price2",      "F_Board",     "F_BoardCount", "F_AdvKind",
               "F_AdvContent", "F_AdvPrice",    "F_Check1",    "F_Date",       "F_Check2",
               "F_Date1",      "F_IsRival",     "F_RivalName", "F_Mem"}));
-    m_huikan = std::make_unique<BulkInserter>(
-        m_conn, QStringLiteral("T_HuiKan"),
+    m_huikan = std::make_unique<RowSink>(
+        m_conn, channel.get(), QStringLiteral("T_HuiKan"),
         cols({"F_CustCode", "F_ExhibitName", "F_Name", "F_BanMian", "F_Standard", "F_Price1",
               "F_Price2", "F_EngName", "F_EngAddress", "F_Tel", "F_Fax", "F_Contact", "F_Position",
               "F_Good", "F_Introduce", "F_Mem"}));
     m_person =
-        std::make_unique<BulkInserter>(m_conn, QStringLiteral("T_Person"),
-                                       cols({"F_CustCode", "F_ExhibitName", "F_Num", "F_Price1",
-                                             "F_Price2", "F_GivePrice", "F_TotalPrice", "F_Mem"}));
-    m_communion = std::make_unique<BulkInserter>(
-        m_conn, QStringLiteral("T_Communion"),
+        std::make_unique<RowSink>(m_conn, channel.get(), QStringLiteral("T_Person"),
+                                  cols({"F_CustCode", "F_ExhibitName", "F_Num", "F_Price1",
+                                        "F_Price2", "F_GivePrice", "F_TotalPrice", "F_Mem"}));
+    m_communion = std::make_unique<RowSink>(
+        m_conn, channel.get(), QStringLiteral("T_Communion"),
         cols({"F_CustCode", "F_ExhibitName", "F_Name", "F_Type", "F_Field", "F_Date", "F_Time1",
               "F_Time2", "F_Num", "F_Area", "F_Price1", "F_Price2", "F_TalkMan", "F_Duty",
               "F_Topic", "F_Mem"}));
-    m_tool = std::make_unique<BulkInserter>(
-        m_conn, QStringLiteral("T_ExhibitTool"),
-        cols({"F_CustCode", "F_ExhibitName", "F_ToolCode", "F_ToolName", "F_Num", "F_Price1",
-              "F_Price2", "F_Mem"}));
-    m_build = std::make_unique<BulkInserter>(
-        m_conn, QStringLiteral("T_Build"),
+    m_tool =
+        std::make_unique<RowSink>(m_conn, channel.get(), QStringLiteral("T_ExhibitTool"),
+                                  cols({"F_CustCode", "F_ExhibitName", "F_ToolCode", "F_ToolName",
+                                        "F_Num", "F_Price1", "F_Price2", "F_Mem"}));
+    m_build = std::make_unique<RowSink>(
+        m_conn, channel.get(), QStringLiteral("T_Build"),
         cols({"F_CustCode", "F_ExhibitName", "F_BuildItem", "F_Price", "F_BuildMemo"}));
-    m_hotel = std::make_unique<BulkInserter>(
-        m_conn, QStringLiteral("T_Hotel"),
+    m_hotel = std::make_unique<RowSink>(
+        m_conn, channel.get(), QStringLiteral("T_Hotel"),
         cols({"F_CustCode", "F_ExhibitName", "F_HotelName", "F_Address", "F_Date", "F_Date1",
               "F_Num", "F_Price1", "F_Price2", "F_Persons", "F_Rooms", "F_Mem"}));
-    m_other = std::make_unique<BulkInserter>(
-        m_conn, QStringLiteral("T_OtherConfirm"),
-        cols({"F_CustCode", "F_ExhibitName", "F_SpendItem", "F_Price", "F_Num", "F_TotalPrice",
-              "F_InputName", "F_Mem"}));
-    m_finance = std::make_unique<BulkInserter>(
-        m_conn, QStringLiteral("T_Finance"),
+    m_other =
+        std::make_unique<RowSink>(m_conn, channel.get(), QStringLiteral("T_OtherConfirm"),
+                                  cols({"F_CustCode", "F_ExhibitName", "F_SpendItem", "F_Price",
+                                        "F_Num", "F_TotalPrice", "F_InputName", "F_Mem"}));
+    m_finance = std::make_unique<RowSink>(
+        m_conn, channel.get(), QStringLiteral("T_Finance"),
         cols({"F_CustCode", "F_ExhibitName", "F_TotalPrice",  "F_Price1",   "F_Price1_1",
               "F_Price1_2", "F_Price1_3",    "F_Price1_4",    "F_Price1_5", "F_Date1",
               "F_Date1_2",  "F_Date1_3",     "F_Date1_4",     "F_Date1_5",  "F_Price2",
               "F_Price3",   "F_Num",         "F_PayType",     "F_Bank",     "F_Check1",
               "F_Date2",    "F_FaPiaoCode",  "F_QianShouRen", "F_Mem"}));
 
-    // A large register loads faster into bare tables, its indexes built once afterwards.
-    const bool bulk = n >= kBulkCustomers;
-    if (bulk)
-        rebuildIndexes(m_conn, false);
     int lastPercent = -5;
     for (int i = 0; i < n; ++i) {
         writeCustomer(base + i, custom, contact, schedule);
@@ -736,17 +1146,32 @@ DemoSummary Generator::run()
             m_options.progress(percent, QStringLiteral("客户"));
         }
     }
-    for (BulkInserter* b : {&custom, &contact, &schedule, m_exhibit.get(), m_huikan.get(),
-                            m_person.get(), m_communion.get(), m_tool.get(), m_build.get(),
-                            m_hotel.get(), m_other.get(), m_finance.get()})
-        b->flush();
+    for (RowSink* b :
+         {&custom, &contact, &schedule, m_exhibit.get(), m_huikan.get(), m_person.get(),
+          m_communion.get(), m_tool.get(), m_build.get(), m_hotel.get(), m_other.get(),
+          m_finance.get(), m_customRuns.get(), m_contactRuns.get()})
+        if (b)
+            b->flush();
+    if (channel)
+        channel->finish();
+    custom.finishKeys();
+    contact.finishKeys();
+    // The keys and indexes built at the end, the trigram (GIN) ones above all, build several
+    // times faster with room to sort in memory.
+    if (bulk && !m_conn.isSqlite())
+        m_conn.exec(QStringLiteral("set local maintenance_work_mem='1GB'"));
+    triggers.finish();
     if (bulk)
         rebuildIndexes(m_conn, true);
     tx.commit();
     // The planner knows nothing of a table filled in one go until it is analysed; without it
     // the first searches of a new demo database on PostgreSQL scan whole tables. SQLite's own
-    // statistics come from analyze as well.
-    m_conn.exec(QStringLiteral("analyze"));
+    // statistics come from analyze as well. Only the tables written: the whole database
+    // would take the server's catalogue too.
+    for (RowSink* b : {&custom, &contact, &schedule, m_exhibit.get(), m_huikan.get(),
+                       m_person.get(), m_communion.get(), m_tool.get(), m_build.get(),
+                       m_hotel.get(), m_other.get(), m_finance.get()})
+        m_conn.exec(QStringLiteral("analyze ") + b->table());
     m_summary.customers = n;
     return m_summary;
 }
@@ -790,8 +1215,7 @@ QDateTime Generator::followUp()
     return base.addSecs(qint64(m_rng.range(-3 * 48, 7 * 48)) * 1800);
 }
 
-void Generator::writeCustomer(qint64 code, BulkInserter& custom, BulkInserter& contact,
-                              BulkInserter& schedule)
+void Generator::writeCustomer(qint64 code, RowSink& custom, RowSink& contact, RowSink& schedule)
 {
     Customer c;
     c.code = code;
@@ -890,7 +1314,7 @@ void Generator::writeCustomer(qint64 code, BulkInserter& custom, BulkInserter& c
                                   .arg(QString::fromUtf8(gn->en).toLower(),
                                        QString::fromUtf8(sn->en).toLower(), c.domain);
         static const char* const mobilePrefixes[] = {"13", "15", "18", "17", "19"};
-        contact.add(
+        const qint64 contactKey = contact.add(
             {code, c.company, name, j == 0 ? QVariant(1) : QVariant(),
              position.isEmpty() ? QVariant() : QVariant(position),
              m_rng.pickOrNull(m_codes.departments),
@@ -904,6 +1328,9 @@ void Generator::writeCustomer(qint64 code, BulkInserter& custom, BulkInserter& c
                  ? QVariant(QDate{m_rng.range(1965, 1998), m_rng.range(1, 12), m_rng.range(1, 28)})
                  : QVariant(),
              c.owner});
+        if (m_contactRuns)
+            for (const QString& run : runsOf(name))
+                m_contactRuns->add({run, contactKey});
         ++m_summary.contacts;
     }
     c.mainContact = c.contacts.first();
@@ -919,7 +1346,7 @@ void Generator::writeCustomer(qint64 code, BulkInserter& custom, BulkInserter& c
     for (int j = 0; j < scheduleCount; ++j) {
         const QDate day = c.entered.addDays(offsets.at(j));
         const QDateTime at = atTime(day, m_rng.range(8 * 60 + 30, 17 * 60 + 30));
-        QVariant awokeDate, awokeTime;
+        QVariant awokeDate, awokeTime, awokeDue;
         int awoke = 0, before = 0, done = 0;
         if (m_rng.chance(12)) {
             const QDateTime follow = followUp();
@@ -928,6 +1355,10 @@ void Generator::writeCustomer(qint64 code, BulkInserter& custom, BulkInserter& c
             awokeTime = follow;
             static const int befores[] = {0, 15, 30, 30, 60};
             before = m_rng.pick(befores);
+            // What the trigger keeps: the follow-up's minute less the minutes before.
+            const QDateTime minute(follow.date(),
+                                   QTime(follow.time().hour(), follow.time().minute()));
+            awokeDue = minute.addSecs(-60 * qint64(before));
             done = follow < m_now && follow.date() != m_today && m_rng.chance(50) ? 1 : 0;
             ++m_summary.reminders;
         }
@@ -937,7 +1368,7 @@ void Generator::writeCustomer(qint64 code, BulkInserter& custom, BulkInserter& c
         schedule.add({code, c.company, m_rng.pick(m_codes.subjects), m_rng.pick(m_codes.ways),
                       c.contacts.at(m_rng.below(int(c.contacts.size()))), day, at,
                       QString::fromUtf8(m_rng.pick(kMemos)), forAdmin ? m_admin : c.owner, awoke,
-                      awokeDate, awokeTime, before, done});
+                      awokeDate, awokeTime, before, done, awokeDue});
         ++m_summary.schedules;
     }
 
@@ -977,45 +1408,50 @@ void Generator::writeCustomer(qint64 code, BulkInserter& custom, BulkInserter& c
         user1 = QStringLiteral("所有业务员");
     else if (sr < 12)
         user1 = m_rng.pick(m_users);
-    custom.add({code,
-                c.company,
-                c.english,
-                m_rng.pickOrNull(m_codes.types),
-                group.code,
-                group.project.isEmpty() ? m_codes.project : group.project,
-                country,
-                m_codes.provinceOfCity.value(cityName),
-                cityName,
-                c.address,
-                c.engAddress,
-                c.postcode,
-                c.tel,
-                c.fax.isEmpty() ? QVariant() : QVariant(c.fax),
-                QLatin1String(m_rng.chance(50) ? "sales@" : "info@") + c.domain,
-                m_rng.chance(80) ? QVariant(QStringLiteral("www.") + c.domain) : QVariant(),
-                QString::fromUtf8(m_rng.pick(kIncome)),
-                m_rng.pickOrNull(m_codes.sources),
-                c.good,
-                m_rng.pick(m_codes.regions),
-                interests.isEmpty() ? QVariant() : QVariant(interests.join(QLatin1Char('\n'))),
-                QString::fromUtf8(m_rng.pick(kPartyIntro)).arg(industryName),
-                m_rng.chance(15) ? QVariant(QString::fromUtf8(m_rng.pick(kNotes))) : QVariant(),
-                c.mainContact,
-                c.owner,
-                user1,
-                m_rng.chance(80) ? c.owner : m_rng.pick(m_users),
-                c.entered,
-                atTime(c.entered, m_rng.range(8 * 60, 18 * 60)),
-                changedDate,
-                changedTime,
-                kind,
-                flag,
-                parentCode,
-                parentName,
-                0,
-                trash ? 1 : 0,
-                trash ? m_rng.pickOrNull(m_codes.delReasons) : QVariant(),
-                c.keyName});
+    const qint64 customKey =
+        custom.add({code,
+                    c.company,
+                    c.english,
+                    m_rng.pickOrNull(m_codes.types),
+                    group.code,
+                    group.project.isEmpty() ? m_codes.project : group.project,
+                    country,
+                    m_codes.provinceOfCity.value(cityName),
+                    cityName,
+                    c.address,
+                    c.engAddress,
+                    c.postcode,
+                    c.tel,
+                    c.fax.isEmpty() ? QVariant() : QVariant(c.fax),
+                    QLatin1String(m_rng.chance(50) ? "sales@" : "info@") + c.domain,
+                    m_rng.chance(80) ? QVariant(QStringLiteral("www.") + c.domain) : QVariant(),
+                    QString::fromUtf8(m_rng.pick(kIncome)),
+                    m_rng.pickOrNull(m_codes.sources),
+                    c.good,
+                    m_rng.pick(m_codes.regions),
+                    interests.isEmpty() ? QVariant() : QVariant(interests.join(QLatin1Char('\n'))),
+                    QString::fromUtf8(m_rng.pick(kPartyIntro)).arg(industryName),
+                    m_rng.chance(15) ? QVariant(QString::fromUtf8(m_rng.pick(kNotes))) : QVariant(),
+                    c.mainContact,
+                    c.owner,
+                    user1,
+                    m_rng.chance(80) ? c.owner : m_rng.pick(m_users),
+                    c.entered,
+                    atTime(c.entered, m_rng.range(8 * 60, 18 * 60)),
+                    changedDate,
+                    changedTime,
+                    kind,
+                    flag,
+                    parentCode,
+                    parentName,
+                    0,
+                    trash ? 1 : 0,
+                    trash ? m_rng.pickOrNull(m_codes.delReasons) : QVariant(),
+                    c.keyName});
+
+    if (m_customRuns)
+        for (const QString& run : runsOf(c.company))
+            m_customRuns->add({run, customKey});
 
     if (kind == 0 && !trash && m_rng.chance(30))
         writeServices(c);

@@ -12,6 +12,9 @@ struct DemoOptions
     int customers = 1000;
     quint32 seed = 1;
     ProgressFn progress; // percentages of the customers written
+    // From this many customers the load drops the filled tables' indexes and builds them once
+    // at the end, which pays only for a large register.
+    int bulkFrom = 50000;
 };
 
 struct DemoSummary
