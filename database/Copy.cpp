@@ -292,21 +292,31 @@ QString columnLiteral(const db::Connection& conn, ValueKind kind, const QVariant
     return textLiteral(value);
 }
 
-BulkInserter::BulkInserter(db::Connection& conn, const QString& table, const QStringList& columns)
-    : m_conn(conn), m_table(table)
+QList<TableColumn> namedColumns(db::Connection& conn, const QString& table,
+                                const QStringList& columns)
 {
     QHash<QString, TableColumn> byName;
     for (const TableColumn& c : tableColumns(conn, table))
         byName.insert(c.name.toLower(), c);
     if (byName.isEmpty())
         throw db::DbError(QStringLiteral("数据库中没有表 %1").arg(table));
-    QStringList quoted;
+    QList<TableColumn> out;
     for (const QString& col : columns) {
         const auto it = byName.constFind(col.toLower());
         if (it == byName.constEnd())
             throw db::DbError(QStringLiteral("表 %1 没有列 %2").arg(table, col));
-        quoted << it->quoted;
-        m_kinds << it->kind;
+        out << *it;
+    }
+    return out;
+}
+
+BulkInserter::BulkInserter(db::Connection& conn, const QString& table, const QStringList& columns)
+    : m_conn(conn), m_table(table)
+{
+    QStringList quoted;
+    for (const TableColumn& c : namedColumns(conn, table, columns)) {
+        quoted << c.quoted;
+        m_kinds << c.kind;
     }
     m_head =
         QStringLiteral("insert into %1 (%2) values ").arg(table, quoted.join(QLatin1Char(',')));

@@ -23,6 +23,11 @@ struct TableColumn
 
 // The columns of a table in catalogue order; empty when the table does not exist.
 QList<TableColumn> tableColumns(db::Connection& conn, const QString& table);
+
+// The named columns of the table as its catalogue has them, in the order named. Throws DbError
+// for a table or a column the database lacks.
+QList<TableColumn> namedColumns(db::Connection& conn, const QString& table,
+                                const QStringList& columns);
 // The base tables of the database, as the catalogue spells them, sorted without regard to case.
 QStringList tableNames(db::Connection& conn);
 // A literal for a column of this kind. Empty text in a numeric or date column stores NULL, as

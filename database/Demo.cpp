@@ -660,18 +660,10 @@ public:
                 conn.scalar(QStringLiteral("select nextval(%1)").arg(m_sequence)).toLongLong();
             columns.prepend(keyColumn);
         }
-        QHash<QString, TableColumn> byName;
-        for (const TableColumn& c : tableColumns(conn, table))
-            byName.insert(c.name.toLower(), c);
-        if (byName.isEmpty())
-            throw db::DbError(QStringLiteral("数据库中没有表 %1").arg(table));
         QStringList quoted;
-        for (const QString& col : columns) {
-            const auto it = byName.constFind(col.toLower());
-            if (it == byName.constEnd())
-                throw db::DbError(QStringLiteral("表 %1 没有列 %2").arg(table, col));
-            quoted << it->quoted;
-            m_kinds << it->kind;
+        for (const TableColumn& c : namedColumns(conn, table, columns)) {
+            quoted << c.quoted;
+            m_kinds << c.kind;
         }
         m_copy = QStringLiteral("copy %1 (%2) from stdin")
                      .arg(table, quoted.join(QLatin1Char(',')))

@@ -108,19 +108,20 @@ private:
     PGcancel* m_cancel = nullptr;
 };
 
-PageReader::PageReader(ConnectionSettings settings, QObject* parent)
-    : QObject(parent), m_latest(std::make_shared<std::atomic<quint64>>(0)), m_thread(new QThread),
-      m_worker(new PageWorker(std::move(settings), m_latest))
+namespace {
+
+// A reader's worker on a thread of its own, started at once.
+void startWorker(QThread* thread, PageWorker* worker, const char* name)
 {
-    m_thread->setObjectName(QStringLiteral("PageReader"));
-    m_worker->moveToThread(m_thread);
-    m_thread->start();
+    thread->setObjectName(QLatin1String(name));
+    worker->moveToThread(thread);
+    thread->start();
 }
 
-PageReader::~PageReader()
+// Ends the worker on its own thread (its connection is closed there), then the thread; the
+// caller has stopped the running statement first, so this does not wait for it.
+void stopWorker(QThread* thread, PageWorker* worker)
 {
-    cancel();
-    PageWorker* worker = m_worker;
     QMetaObject::invokeMethod(
         worker,
         [worker] {
@@ -128,9 +129,24 @@ PageReader::~PageReader()
             delete worker;
         },
         Qt::BlockingQueuedConnection);
-    m_thread->quit();
-    m_thread->wait();
-    delete m_thread;
+    thread->quit();
+    thread->wait();
+    delete thread;
+}
+
+} // namespace
+
+PageReader::PageReader(ConnectionSettings settings, QObject* parent)
+    : QObject(parent), m_latest(std::make_shared<std::atomic<quint64>>(0)), m_thread(new QThread),
+      m_worker(new PageWorker(std::move(settings), m_latest))
+{
+    startWorker(m_thread, m_worker, "PageReader");
+}
+
+PageReader::~PageReader()
+{
+    cancel();
+    stopWorker(m_thread, m_worker);
 }
 
 void PageReader::read(Dataset& list, const PageQuery& query)
@@ -195,25 +211,13 @@ ValueReader::ValueReader(ConnectionSettings settings, QObject* parent)
     : QObject(parent), m_latest(std::make_shared<std::atomic<quint64>>(0)), m_thread(new QThread),
       m_worker(new PageWorker(std::move(settings), m_latest))
 {
-    m_thread->setObjectName(QStringLiteral("ValueReader"));
-    m_worker->moveToThread(m_thread);
-    m_thread->start();
+    startWorker(m_thread, m_worker, "ValueReader");
 }
 
 ValueReader::~ValueReader()
 {
     cancel();
-    PageWorker* worker = m_worker;
-    QMetaObject::invokeMethod(
-        worker,
-        [worker] {
-            worker->finish();
-            delete worker;
-        },
-        Qt::BlockingQueuedConnection);
-    m_thread->quit();
-    m_thread->wait();
-    delete m_thread;
+    stopWorker(m_thread, m_worker);
 }
 
 void ValueReader::readValue(const QString& sql)
