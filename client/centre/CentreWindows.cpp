@@ -30,10 +30,8 @@ void rebuildCentreGrid(WindowHost& host, const QString& tableKey)
     if (!centre)
         return;
     const bool customers = tableKey.compare(QLatin1String("custom"), Qt::CaseInsensitive) == 0;
-    if (auto* window = dynamic_cast<TFrm_Custom*>(centre); window && customers) {
-        window->rebuildCustomerColumns(); // with the columns the centre adds (距释放天数)
+    if (customers && centre->rebuildOwnCustomerColumns())
         return;
-    }
     ui::DataGrid* grid = customers ? centre->customerGrid() : centre->contactGrid();
     if (!grid)
         return;

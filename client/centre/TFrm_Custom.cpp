@@ -37,7 +37,7 @@ constexpr char kClosingReader[] = "Frm_Custom_closingReader";
 } // namespace
 
 TFrm_Custom::TFrm_Custom(WindowHost& host, QWidget* parent)
-    : QWidget(parent), m_host(host), m_cust(host.data().dataset(QStringLiteral("Qry_Cust"))),
+    : QWidget(parent), m_host(host), m_cust(host.data().dataset(datasets::Qry_Cust)),
       m_projectList(&host.data().connection()),
       m_mainPage(centre::CustomerListComposer::pagedList(kPageRows)),
       m_projectPage(centre::CustomerListComposer::pagedList(kPageRows)),
@@ -51,7 +51,7 @@ TFrm_Custom::TFrm_Custom(WindowHost& host, QWidget* parent)
     setObjectName(QStringLiteral("Frm_Custom"));
     setWindowTitle(QStringLiteral("客户信息"));
     setWindowState(Qt::WindowMaximized); // the working surface fills the frame
-    m_projectList.setObjectName(QStringLiteral("Qry_Cust"));
+    m_projectList.setObjectName(QLatin1String(datasets::Qry_Cust));
     buildLayout();
     buildRelatedTabs();
     buildMenus();
@@ -239,8 +239,7 @@ void TFrm_Custom::rebuildCustomerColumns()
         // New columns bring their stored sort markers, or none: the list follows them.
         syncMainOrder();
         if (m_contactGrid)
-            ui::BuildGridColumns(*m_contactGrid,
-                                 m_host.data().dataset(QStringLiteral("Qry_Contact")),
+            ui::BuildGridColumns(*m_contactGrid, m_host.data().dataset(datasets::Qry_Contact),
                                  QStringLiteral("Contact"), conn);
     } catch (const std::exception& e) {
         showError(e, this);

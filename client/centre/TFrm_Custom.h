@@ -103,6 +103,11 @@ public:
     bool countingSelection() const;
     // Grid_Cust's columns again from the field configuration, with the 距释放天数 column.
     void rebuildCustomerColumns();
+    bool rebuildOwnCustomerColumns() override
+    {
+        rebuildCustomerColumns();
+        return true;
+    }
 
     // The favourites folder the navigation tree stands on; empty hides the favourites commands.
     void setFavouritesFolder(const QString& folder);

@@ -39,6 +39,9 @@ public:
     // selection (read or not), else the rows selected in the customer grid; none: empty.
     // Throws DbError.
     virtual std::vector<qint64> selectedCodes() const = 0;
+    // Rebuilds the customer grid's columns itself, with the columns the window adds to the
+    // configured ones (距释放天数); false: the caller builds them from the configuration.
+    virtual bool rebuildOwnCustomerColumns() { return false; }
 };
 
 // An open customer editor, as the record commands check it before adding a related record.
