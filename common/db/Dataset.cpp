@@ -1,6 +1,7 @@
 #include "common/db/Dataset.h"
 
 #include "common/db/FilterExpression.h"
+#include "common/db/SqlScan.h"
 #include "common/db/SqliteFunctions.h"
 
 #include <QCollator>
@@ -21,41 +22,24 @@ QString baseTableOf(const QString& sql)
 {
     // The first "from" outside parentheses, quotes and comments names the table that edits
     // go to; a "from" in a comment would send them to another table.
-    int depth = 0;
-    QChar quote;
-    for (qsizetype i = 0; i < sql.size(); ++i) {
+    QString table;
+    scanTopLevel(sql, [&](qsizetype i) {
         const QChar c = sql[i];
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        const QChar after = i + 1 < sql.size() ? sql[i + 1] : QChar();
-        if (c == QLatin1Char('-') && after == QLatin1Char('-')) {
-            const qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
-            i = end < 0 ? sql.size() : end;
-        } else if (c == QLatin1Char('/') && after == QLatin1Char('*')) {
-            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? sql.size() : end + 1;
-        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
-        } else if (c == QLatin1Char('(')) {
-            ++depth;
-        } else if (c == QLatin1Char(')')) {
-            --depth;
-        } else if (depth == 0 && (c == QLatin1Char('f') || c == QLatin1Char('F')) &&
-                   sql.mid(i, 4).compare(QLatin1String("from"), Qt::CaseInsensitive) == 0 &&
-                   (i == 0 || !(sql[i - 1].isLetterOrNumber() || sql[i - 1] == QLatin1Char('_') ||
-                                sql[i - 1] == QLatin1Char('"'))) &&
-                   i + 4 < sql.size() && (sql[i + 4].isSpace() || sql[i + 4] == QLatin1Char('['))) {
-            static const QRegularExpression re(
-                QStringLiteral("^\\s*((?:\\[?dbo\\]?\\.)?)\\[?\"?([A-Za-z_][A-Za-z0-9_]*)"),
-                QRegularExpression::CaseInsensitiveOption);
-            const auto m = re.match(sql.mid(i + 4));
-            return m.hasMatch() ? m.captured(2) : QString();
-        }
-    }
-    return {};
+        if (!((c == QLatin1Char('f') || c == QLatin1Char('F')) &&
+              sql.mid(i, 4).compare(QLatin1String("from"), Qt::CaseInsensitive) == 0 &&
+              (i == 0 || !(sql[i - 1].isLetterOrNumber() || sql[i - 1] == QLatin1Char('_') ||
+                           sql[i - 1] == QLatin1Char('"'))) &&
+              i + 4 < sql.size() && (sql[i + 4].isSpace() || sql[i + 4] == QLatin1Char('['))))
+            return true;
+        static const QRegularExpression re(
+            QStringLiteral("^\\s*((?:\\[?dbo\\]?\\.)?)\\[?\"?([A-Za-z_][A-Za-z0-9_]*)"),
+            QRegularExpression::CaseInsensitiveOption);
+        const auto m = re.match(sql.mid(i + 4));
+        if (m.hasMatch())
+            table = m.captured(2);
+        return false;
+    });
+    return table;
 }
 
 struct ParsedSortKey
@@ -367,8 +351,9 @@ void Dataset::sortView(std::vector<int>& rows) const
 {
     // Text keys are compared through collation keys computed once per row, in the Chinese
     // (pinyin) order users expect; NULLs where the key places them.
-    QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    // The rule the database's collation zh follows, so that a page the database ordered and
+    // the rows sorted here agree.
+    const QCollator collator = pinyinCollator();
     struct KeyData
     {
         int column;

@@ -3,6 +3,7 @@
 #include "common/SqlText.h"
 #include "common/db/Dataset.h"
 #include "common/db/PageReader.h"
+#include "common/db/SqlScan.h"
 
 #include <utility>
 
@@ -26,29 +27,8 @@ QString PagedList::withoutOrder(const QString& statement)
     // follows (no limit or offset, which the order would decide).
     qsizetype order = -1;
     bool limited = false;
-    int depth = 0;
-    QChar quote;
-    for (qsizetype i = 0; i < statement.size(); ++i) {
-        const QChar c = statement[i];
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        const QChar after = i + 1 < statement.size() ? statement[i + 1] : QChar();
-        if (c == QLatin1Char('-') && after == QLatin1Char('-')) {
-            const qsizetype end = statement.indexOf(QLatin1Char('\n'), i);
-            i = end < 0 ? statement.size() : end;
-        } else if (c == QLatin1Char('/') && after == QLatin1Char('*')) {
-            const qsizetype end = statement.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? statement.size() : end + 1;
-        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
-        } else if (c == QLatin1Char('(')) {
-            ++depth;
-        } else if (c == QLatin1Char(')')) {
-            --depth;
-        } else if (depth == 0 && wordAt(statement, i, QLatin1StringView("order"))) {
+    const bool balanced = scanTopLevel(statement, [&](qsizetype i) {
+        if (wordAt(statement, i, QLatin1StringView("order"))) {
             qsizetype j = i + 5;
             while (j < statement.size() && statement[j].isSpace())
                 ++j;
@@ -56,13 +36,13 @@ QString PagedList::withoutOrder(const QString& statement)
                 order = i;
                 limited = false;
             }
-        } else if (depth == 0 && order >= 0 &&
-                   (wordAt(statement, i, QLatin1StringView("limit")) ||
-                    wordAt(statement, i, QLatin1StringView("offset")))) {
+        } else if (order >= 0 && (wordAt(statement, i, QLatin1StringView("limit")) ||
+                                  wordAt(statement, i, QLatin1StringView("offset")))) {
             limited = true;
         }
-    }
-    if (order < 0 || limited || !quote.isNull() || depth != 0)
+        return true;
+    });
+    if (order < 0 || limited || !balanced)
         return statement;
     return statement.left(order).trimmed();
 }
