@@ -164,6 +164,7 @@ bool unlinkBranch(db::Connection& conn, const SessionContext& session, qint64 pa
     const QDateTime now = Clock::instance().now();
     writeLog(conn, branchCode, session.userName, now);
     writeLog(conn, parentCode, session.userName, now);
+    announceRecord(conn, RecordKind::Customer, branchCode, branchCode);
     t.commit();
     return true;
 }

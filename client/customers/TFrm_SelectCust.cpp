@@ -294,13 +294,6 @@ void TFrm_SelectCust::addBranches()
         showError(e, this);
         return;
     }
-    if (m_afterBranches) {
-        try {
-            m_afterBranches();
-        } catch (const std::exception&) {
-            // The branches are written; a list that could not be re-read shows them later.
-        }
-    }
     ui::ShowMsg(QStringLiteral("增加分公司成功！"), ui::MsgInfo, this);
     search(); // the new branches have a parent now and leave the list
 }

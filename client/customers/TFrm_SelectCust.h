@@ -50,8 +50,6 @@ public:
     void setBranchParent(qint64 code, const QString& name);
     // Duplicate list: hides the search panel and lists these customers.
     void showDuplicates(const QList<qint64>& codes);
-    // Run after branches were written (the caller refreshes its customer list).
-    void setAfterBranches(std::function<void()> refresh) { m_afterBranches = std::move(refresh); }
 
     QString chosenCode() const { return m_chosenCode; }
     QString chosenName() const { return m_chosenName; }
@@ -83,7 +81,6 @@ private:
     qint64 m_parentCode = 0;
     QString m_chosenCode;
     QString m_chosenName;
-    std::function<void()> m_afterBranches;
 
     QGroupBox* m_panel;
     QLineEdit* m_code;
